@@ -1,0 +1,40 @@
+// Turns the bytes a terminal sends for key presses into PC key words.
+//
+// A state machine fed one byte at a time, and told when the input has been
+// quiet for a while (a lone Esc is only known as such by the silence after
+// it). It never reads anything itself.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vellorin {
+
+class KeyDecoder {
+ public:
+  // Feeds one byte; returns a key word once a key is complete.
+  std::optional<std::uint16_t> Feed(std::uint8_t byte);
+
+  // The input has been quiet: a pending lone Esc becomes the Esc key, and an
+  // unfinished sequence is dropped. Returns the Esc key when there was one.
+  std::optional<std::uint16_t> Timeout();
+
+  // True while a sequence has begun and is not complete.
+  bool Pending() const { return state_ != State::Ground; }
+
+ private:
+  enum class State { Ground, Escape, Csi, Ss3, MouseX10, Utf8 };
+
+  std::optional<std::uint16_t> FeedGround(std::uint8_t byte);
+  std::optional<std::uint16_t> FinishCsi(std::uint8_t final);
+  std::optional<std::uint16_t> FinishUtf8();
+
+  State state_ = State::Ground;
+  std::string params_;        // parameter bytes of a CSI sequence
+  int mouseBytes_ = 0;        // bytes still to skip of an X10 mouse report
+  char32_t codePoint_ = 0;    // UTF-8 character being assembled
+  int utf8Remaining_ = 0;
+};
+
+}  // namespace vellorin

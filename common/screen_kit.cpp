@@ -1,0 +1,348 @@
+#include "common/screen_kit.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <vector>
+
+#include "common/line_editor.h"
+#include "common/pc_keys.h"
+
+namespace vellorin::kit {
+namespace {
+
+struct KitState {
+  Backend* backend = nullptr;
+  VideoMemory video{};
+  std::uint8_t textAttribute = 0x07;
+  WindowRect window{1, 1, ScreenColumns, ScreenRows};
+  CursorState cursor;
+  // False until something other than console text changes the screen: until
+  // then the console writes into the shell, so an early message stays there.
+  bool screenTaken = false;
+  bool ctrlBreak = false;
+  int pendingScan = -1;  // scan code of an extended key, for the next ReadKeyChar
+  std::deque<std::uint16_t> keys;
+  std::vector<std::function<void()>> exitProcedures;
+};
+
+KitState state;
+
+void TakeScreen() { state.screenTaken = true; }
+
+void PutCell(int offset, std::uint8_t character, std::uint8_t attribute) {
+  if (offset < 0 || offset + 1 >= static_cast<int>(VideoBytes)) return;
+  state.video[offset] = character;
+  state.video[offset + 1] = attribute;
+}
+
+int CellOffset(int column, int row) { return (row - 1) * RowBytes + (column - 1) * 2; }
+
+void Present() {
+  if (state.screenTaken) state.backend->Present(state.video, state.cursor);
+}
+
+// Takes every key the keyboard holds into the kit's buffer, noting Ctrl-Break.
+void CollectKeys() {
+  while (auto key = state.backend->ReadKey(false)) {
+    if (*key == keys::CtrlBreak) {
+      state.ctrlBreak = true;
+    } else {
+      state.keys.push_back(*key);
+    }
+  }
+}
+
+std::uint16_t NextKey() {
+  if (state.keys.empty()) {
+    TakeScreen();
+    Present();
+    const auto key = state.backend->ReadKey(true);
+    if (*key == keys::CtrlBreak) state.ctrlBreak = true;
+    return *key;
+  }
+  const std::uint16_t key = state.keys.front();
+  state.keys.pop_front();
+  return key;
+}
+
+void ScrollWindowUp() {
+  const WindowRect& w = state.window;
+  for (int row = w.Top; row < w.Bottom; ++row) {
+    std::copy_n(state.video.begin() + CellOffset(w.Left, row + 1), (w.Right - w.Left + 1) * 2,
+                state.video.begin() + CellOffset(w.Left, row));
+  }
+  for (int column = w.Left; column <= w.Right; ++column) {
+    PutCell(CellOffset(column, w.Bottom), ' ', state.textAttribute);
+  }
+}
+
+void LineFeed() {
+  if (state.cursor.Row < state.window.Bottom) {
+    ++state.cursor.Row;
+  } else {
+    ScrollWindowUp();
+  }
+}
+
+void ConsoleChar(std::uint8_t c) {
+  CursorState& cur = state.cursor;
+  switch (c) {
+    case 7:
+      ToneOn(800);
+      PauseMs(100);
+      ToneOff();
+      return;
+    case 8:
+      if (cur.Column > state.window.Left) --cur.Column;
+      return;
+    case 10:
+      LineFeed();
+      return;
+    case 13:
+      cur.Column = state.window.Left;
+      return;
+    default:
+      PutCell(CellOffset(cur.Column, cur.Row), c, state.textAttribute);
+      if (cur.Column < state.window.Right) {
+        ++cur.Column;
+      } else {
+        cur.Column = state.window.Left;
+        LineFeed();
+      }
+  }
+}
+
+// Writes to the console without looking at Ctrl-Break.
+void ConsoleWrite(std::string_view text) {
+  for (char c : text) ConsoleChar(static_cast<std::uint8_t>(c));
+  if (!state.screenTaken) state.backend->WriteShellText(text);
+}
+
+[[noreturn]] void EndRun(int exitCode, std::string_view shellText) {
+  // Exit procedures may end the run themselves; each runs once.
+  while (!state.exitProcedures.empty()) {
+    auto procedure = std::move(state.exitProcedures.back());
+    state.exitProcedures.pop_back();
+    procedure();
+  }
+  Present();
+  state.backend->End(exitCode, shellText);
+  std::abort();  // a back end's End never returns
+}
+
+[[noreturn]] void ActOnCtrlBreak() {
+  state.ctrlBreak = false;
+  state.keys.clear();
+  state.pendingScan = -1;
+  ConsoleWrite("^C\r\n");
+  EndRun(255, state.screenTaken ? "^C\n" : "");
+}
+
+}  // namespace
+
+void Start(Backend& backend) {
+  state = KitState{};
+  state.backend = &backend;
+  state.textAttribute = backend.StartAttribute() & 0x7F;
+  for (std::size_t i = 0; i < VideoBytes; i += 2) {
+    state.video[i] = ' ';
+    state.video[i + 1] = 0x07;
+  }
+}
+
+Backend& CurrentBackend() { return *state.backend; }
+
+VideoMemory& Video() {
+  TakeScreen();
+  return state.video;
+}
+
+const VideoMemory& PeekVideo() { return state.video; }
+bool ScreenTaken() { return state.screenTaken; }
+
+std::uint8_t VideoMode() { return state.backend->VideoMode(); }
+
+std::uint8_t TextAttribute() { return state.textAttribute; }
+void SetTextAttribute(std::uint8_t attribute) { state.textAttribute = attribute; }
+
+void SetForeground(std::uint8_t colour) {
+  std::uint8_t attribute = (state.textAttribute & 0x70) | (colour & 0x0F);
+  if (colour > 15) attribute |= 0x80;
+  state.textAttribute = attribute;
+}
+
+void SetBackground(std::uint8_t colour) {
+  state.textAttribute = static_cast<std::uint8_t>((state.textAttribute & 0x8F) | ((colour & 7) << 4));
+}
+
+void SetWindow(int left, int top, int right, int bottom) {
+  if (left < 1 || top < 1 || right > ScreenColumns || bottom > ScreenRows || left > right ||
+      top > bottom) {
+    return;
+  }
+  state.window = {static_cast<std::uint8_t>(left), static_cast<std::uint8_t>(top),
+                  static_cast<std::uint8_t>(right), static_cast<std::uint8_t>(bottom)};
+  state.cursor.Column = state.window.Left;
+  state.cursor.Row = state.window.Top;
+}
+
+WindowRect SaveWindowBounds() { return state.window; }
+
+void RestoreWindowBounds(WindowRect rect) {
+  if (rect.Left < 1 || rect.Top < 1 || rect.Right > ScreenColumns || rect.Bottom > ScreenRows ||
+      rect.Left > rect.Right || rect.Top > rect.Bottom) {
+    return;
+  }
+  state.window = rect;
+}
+
+void ClearWindow() {
+  TakeScreen();
+  const WindowRect& w = state.window;
+  for (int row = w.Top; row <= w.Bottom; ++row) {
+    for (int column = w.Left; column <= w.Right; ++column) {
+      PutCell(CellOffset(column, row), ' ', state.textAttribute);
+    }
+  }
+  state.cursor.Column = w.Left;
+  state.cursor.Row = w.Top;
+}
+
+void ClearToEndOfLine() {
+  TakeScreen();
+  for (int column = state.cursor.Column; column <= state.window.Right; ++column) {
+    PutCell(CellOffset(column, state.cursor.Row), ' ', state.textAttribute);
+  }
+}
+
+void MoveCursor(int column, int row) {
+  const WindowRect& w = state.window;
+  const int x = w.Left + column - 1;
+  const int y = w.Top + row - 1;
+  if (column < 1 || row < 1 || x > w.Right || y > w.Bottom) return;
+  state.cursor.Column = static_cast<std::uint8_t>(x);
+  state.cursor.Row = static_cast<std::uint8_t>(y);
+}
+
+int CursorColumn() { return state.cursor.Column - state.window.Left + 1; }
+int CursorRow() { return state.cursor.Row - state.window.Top + 1; }
+
+void HideCursor() {
+  TakeScreen();
+  state.cursor.Visible = false;
+}
+
+void ShowCursor() { state.cursor.Visible = true; }
+
+void WriteAt(std::string_view text, int row, int column, std::uint8_t attribute) {
+  TakeScreen();
+  int offset = CellOffset(column, row);
+  for (char c : text) {
+    PutCell(offset, static_cast<std::uint8_t>(c), attribute);
+    offset += 2;
+  }
+}
+
+void WriteCharsAt(std::string_view text, int row, int column) {
+  TakeScreen();
+  int offset = CellOffset(column, row);
+  for (char c : text) {
+    if (offset >= 0 && offset < static_cast<int>(VideoBytes)) {
+      state.video[offset] = static_cast<std::uint8_t>(c);
+    }
+    offset += 2;
+  }
+}
+
+void WriteCentred(std::string_view text, int row, std::uint8_t attribute) {
+  // With 0-based window edges L and R: column ((L + R + 1) div 2) - (n div 2) + 1.
+  const int left = state.window.Left - 1;
+  const int right = state.window.Right - 1;
+  const int column = (left + right + 1) / 2 - static_cast<int>(text.size() / 2) + 1;
+  WriteAt(text, state.window.Top + row - 1, column, attribute);
+}
+
+void Write(std::string_view text) {
+  ConsoleWrite(text);
+  CheckCtrlBreak();
+}
+
+void WriteLine(std::string_view text) {
+  ConsoleWrite(text);
+  ConsoleWrite("\r\n");
+  CheckCtrlBreak();
+}
+
+std::string ReadLine() {
+  LineEditor editor;
+  while (true) {
+    const std::uint8_t c = ReadKeyChar();
+    if (c == 0) ReadKeyChar();  // the scan code of an extended key
+    const LineEdit edit = editor.Feed(c);
+    switch (edit.kind) {
+      case LineEdit::Kind::Nothing:
+        break;
+      case LineEdit::Kind::Append:
+        ConsoleWrite(std::string_view(reinterpret_cast<const char*>(&edit.character), 1));
+        break;
+      case LineEdit::Kind::Erase:
+        for (std::size_t i = 0; i < edit.count; ++i) ConsoleWrite("\b \b");
+        break;
+      case LineEdit::Kind::Done:
+        ConsoleWrite("\r\n");
+        return editor.Line();
+    }
+  }
+}
+
+std::uint8_t ReadKeyChar() {
+  CheckCtrlBreak();
+  if (state.pendingScan >= 0) {
+    const auto scan = static_cast<std::uint8_t>(state.pendingScan);
+    state.pendingScan = -1;
+    return scan;
+  }
+  const std::uint16_t key = NextKey();
+  if (key == keys::CtrlBreak) ActOnCtrlBreak();
+  const auto character = static_cast<std::uint8_t>(key & 0xFF);
+  if (character == 0) state.pendingScan = key >> 8;
+  return character;
+}
+
+std::uint16_t ReadKeyCode() { return NextKey(); }
+
+void ToneOn(unsigned hertz) { state.backend->ToneOn(hertz); }
+void ToneOff() { state.backend->ToneOff(); }
+
+void PauseMs(unsigned milliseconds) {
+  Present();
+  state.backend->Pause(milliseconds);
+}
+
+bool CtrlBreakPending() {
+  CollectKeys();
+  return state.ctrlBreak;
+}
+
+void CheckCtrlBreak() {
+  if (CtrlBreakPending()) ActOnCtrlBreak();
+}
+
+void AddExitProcedure(std::function<void()> procedure) {
+  state.exitProcedures.push_back(std::move(procedure));
+}
+
+void Halt(int exitCode) {
+  if (state.ctrlBreak) ActOnCtrlBreak();
+  EndRun(exitCode, {});
+}
+
+void RuntimeError(ErrorCode code, ErrorSite site) {
+  const int number = static_cast<int>(code);
+  EndRun(number, FormatRuntimeError(number, site) + "\n");
+}
+
+void RuntimeErrorFromErrno(int err, ErrorSite site) { RuntimeError(ErrorCodeFromErrno(err), site); }
+
+}  // namespace vellorin::kit

@@ -1,0 +1,276 @@
+#include "common/terminal_backend.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+
+#include "common/cp437.h"
+
+namespace vellorin::kit {
+namespace {
+
+// Signal handlers only record; the back end acts at its next wait.
+volatile std::sig_atomic_t gEndSignal = 0;
+volatile std::sig_atomic_t gResized = 0;
+volatile std::sig_atomic_t gStopRequested = 0;
+int gWakePipe[2] = {-1, -1};
+TerminalBackend* gActive = nullptr;
+
+void RecordSignal(int signal) {
+  const int savedErrno = errno;
+  switch (signal) {
+    case SIGWINCH: gResized = 1; break;
+    case SIGTSTP: gStopRequested = 1; break;
+    case SIGCONT: gResized = 1; break;
+    default: gEndSignal = signal; break;
+  }
+  if (gWakePipe[1] >= 0) {
+    const char byte = 0;
+    [[maybe_unused]] auto ignored = write(gWakePipe[1], &byte, 1);
+  }
+  errno = savedErrno;
+}
+
+constexpr int kHandledSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT};
+
+void InstallHandlers() {
+  if (gWakePipe[0] < 0 && pipe2(gWakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    gWakePipe[0] = gWakePipe[1] = -1;
+  }
+  struct sigaction action {};
+  action.sa_handler = RecordSignal;
+  sigemptyset(&action.sa_mask);
+  for (int signal : kHandledSignals) sigaction(signal, &action, nullptr);
+}
+
+void RestoreAtExit() {
+  if (gActive != nullptr) gActive->Restore();
+}
+
+// A lone Esc is told from the start of a key sequence by this much silence.
+constexpr int kEscapeWaitMs = 50;
+
+std::string ShellBytes(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 0x80) {
+      out.push_back(c);
+    } else {
+      cp437::AppendUtf8(out, byte);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TerminalBackend::TerminalBackend(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {}
+
+TerminalBackend::~TerminalBackend() { Restore(); }
+
+void TerminalBackend::WriteAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(outFd_, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;  // a terminal that is gone cannot be drawn on; the next read ends the run
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void TerminalBackend::Activate() {
+  if (active_) return;
+  active_ = true;
+  gActive = this;
+  static bool atExitRegistered = false;
+  if (!atExitRegistered) {
+    std::atexit(RestoreAtExit);
+    atExitRegistered = true;
+  }
+  InstallHandlers();
+  undo_.push_back([] {
+    for (int signal : kHandledSignals) std::signal(signal, SIG_DFL);
+  });
+
+  termios saved{};
+  if (tcgetattr(inFd_, &saved) == 0) {
+    termios raw = saved;
+    raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_cflag |= CS8;
+    // ISIG off: Ctrl-C arrives as a key, which the kit treats as Ctrl-Break.
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(inFd_, TCSAFLUSH, &raw);
+    const int fd = inFd_;
+    undo_.push_back([fd, saved] { tcsetattr(fd, TCSAFLUSH, &saved); });
+  }
+  WriteAll("\x1b[?1049h");
+  undo_.push_back([this] { WriteAll("\x1b[?1049l"); });
+  WriteAll("\x1b[?7l");
+  undo_.push_back([this] { WriteAll("\x1b[?7h"); });
+  undo_.push_back([this] { WriteAll("\x1b[0m\x1b[?25h"); });
+  WriteAll("\x1b[0m\x1b[2J");
+  renderer_.Invalidate();
+}
+
+void TerminalBackend::Restore() {
+  while (!undo_.empty()) {
+    auto step = std::move(undo_.back());
+    undo_.pop_back();
+    step();
+  }
+  active_ = false;
+  if (gActive == this) gActive = nullptr;
+}
+
+bool TerminalBackend::TerminalFits() {
+  winsize size{};
+  if (ioctl(outFd_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return true;  // size unknown: assume it fits
+  return size.ws_col >= ScreenColumns && size.ws_row >= ScreenRows;
+}
+
+void TerminalBackend::Redraw() {
+  if (!TerminalFits()) {
+    if (!tooSmallShown_) {
+      WriteAll("\x1b[0m\x1b[2J\x1b[H\x1b[?25lPlease make the terminal at least 80 columns by 25 rows.");
+      tooSmallShown_ = true;
+      renderer_.Invalidate();
+    }
+    return;
+  }
+  tooSmallShown_ = false;
+  WriteAll(renderer_.Update(lastVideo_, lastCursor_));
+}
+
+void TerminalBackend::Present(const VideoMemory& video, CursorState cursor) {
+  Activate();
+  lastVideo_ = video;
+  lastCursor_ = cursor;
+  havePicture_ = true;
+  Redraw();
+}
+
+void TerminalBackend::WriteShellText(std::string_view text) { WriteAll(ShellBytes(text)); }
+
+void TerminalBackend::ActOnSignals() {
+  if (gEndSignal != 0) {
+    const int signal = gEndSignal;
+    Restore();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    std::_Exit(128 + signal);
+  }
+  if (gStopRequested != 0) {
+    gStopRequested = 0;
+    Restore();
+    std::raise(SIGSTOP);
+    // Continued: take the terminal again and draw everything anew.
+    Activate();
+    gResized = 1;
+  }
+  if (gResized != 0) {
+    gResized = 0;
+    renderer_.Invalidate();
+    tooSmallShown_ = false;
+    if (havePicture_ && active_) {
+      WriteAll("\x1b[0m\x1b[2J");
+      Redraw();
+    }
+  }
+}
+
+bool TerminalBackend::WaitForInput(int timeoutMs) {
+  while (true) {
+    ActOnSignals();
+    pollfd fds[2] = {{inFd_, POLLIN, 0}, {gWakePipe[0], POLLIN, 0}};
+    const int ready = poll(fds, gWakePipe[0] >= 0 ? 2 : 1, timeoutMs);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return true;  // let the read report what is wrong
+    }
+    if (gWakePipe[0] >= 0 && (fds[1].revents & POLLIN)) {
+      char drain[64];
+      while (read(gWakePipe[0], drain, sizeof drain) > 0) {
+      }
+      ActOnSignals();
+    }
+    if (fds[0].revents != 0) return true;
+    if (ready == 0) return false;
+  }
+}
+
+void TerminalBackend::ReadInput() {
+  std::uint8_t bytes[256];
+  ssize_t count;
+  do {
+    count = read(inFd_, bytes, sizeof bytes);
+  } while (count < 0 && errno == EINTR);
+  if (count <= 0) {
+    if (count < 0 && errno == EAGAIN) return;
+    // The terminal is gone: end at once, as a hangup would.
+    Restore();
+    std::signal(SIGHUP, SIG_DFL);
+    std::raise(SIGHUP);
+    std::_Exit(128 + SIGHUP);
+  }
+  for (ssize_t i = 0; i < count; ++i) {
+    if (auto key = decoder_.Feed(bytes[i])) decoded_.push_back(*key);
+  }
+}
+
+std::optional<std::uint16_t> TerminalBackend::ReadKey(bool wait) {
+  while (decoded_.empty()) {
+    if (!wait) {
+      if (!WaitForInput(0)) return std::nullopt;
+      ReadInput();
+      if (decoded_.empty()) return std::nullopt;
+      break;
+    }
+    if (WaitForInput(decoder_.Pending() ? kEscapeWaitMs : -1)) {
+      ReadInput();
+    } else if (auto key = decoder_.Timeout()) {
+      decoded_.push_back(*key);
+    }
+  }
+  const std::uint16_t key = decoded_.front();
+  decoded_.erase(decoded_.begin());
+  return key;
+}
+
+void TerminalBackend::ToneOn(unsigned) { WriteAll("\a"); }
+
+void TerminalBackend::Pause(unsigned milliseconds) {
+  using Clock = std::chrono::steady_clock;
+  const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
+  while (true) {
+    ActOnSignals();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    if (left <= 0) return;
+    pollfd wake{gWakePipe[0], POLLIN, 0};
+    if (poll(&wake, gWakePipe[0] >= 0 ? 1 : 0, static_cast<int>(left)) > 0) {
+      char drain[64];
+      while (read(gWakePipe[0], drain, sizeof drain) > 0) {
+      }
+    }
+  }
+}
+
+void TerminalBackend::End(int exitCode, std::string_view shellText) {
+  Restore();
+  WriteShellText(shellText);
+  std::exit(exitCode);
+}
+
+}  // namespace vellorin::kit

@@ -1,0 +1,60 @@
+// The back end on a real terminal: raw mode, the alternate screen, keys read
+// and decoded from the terminal's bytes, signals turned into orderly ends.
+//
+// Every terminal mode it switches on pushes its inverse onto an undo list;
+// one restore runs the list at every end of the run, normal or not.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/backend.h"
+#include "common/key_decoder.h"
+#include "common/terminal_renderer.h"
+
+namespace vellorin::kit {
+
+class TerminalBackend final : public Backend {
+ public:
+  // Keys are read from inFd, the screen is drawn on outFd.
+  TerminalBackend(int inFd, int outFd);
+  ~TerminalBackend() override;
+
+  std::uint8_t VideoMode() const override { return 3; }
+  std::uint8_t StartAttribute() const override { return 0x07; }
+  void Present(const VideoMemory& video, CursorState cursor) override;
+  void WriteShellText(std::string_view text) override;
+  std::optional<std::uint16_t> ReadKey(bool wait) override;
+  void ToneOn(unsigned hertz) override;
+  void ToneOff() override {}
+  void Pause(unsigned milliseconds) override;
+  [[noreturn]] void End(int exitCode, std::string_view shellText) override;
+
+  // Puts the terminal back as it was found; safe to call more than once.
+  void Restore();
+
+ private:
+  void Activate();
+  void WriteAll(std::string_view bytes);
+  // Waits for input or a signal; false on timeout.
+  bool WaitForInput(int timeoutMs);
+  void ReadInput();
+  void ActOnSignals();
+  void Redraw();
+  bool TerminalFits();
+
+  int inFd_;
+  int outFd_;
+  bool active_ = false;
+  std::vector<std::function<void()>> undo_;
+  KeyDecoder decoder_;
+  std::vector<std::uint16_t> decoded_;
+  TerminalRenderer renderer_;
+  VideoMemory lastVideo_{};
+  CursorState lastCursor_;
+  bool havePicture_ = false;
+  bool tooSmallShown_ = false;
+};
+
+}  // namespace vellorin::kit

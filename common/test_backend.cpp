@@ -1,0 +1,61 @@
+#include "common/test_backend.h"
+
+#include "common/pc_keys.h"
+#include "common/screen_kit.h"
+
+namespace vellorin::kit {
+
+void TestBackend::Type(std::string_view text) {
+  for (char c : text) keys_.push_back(c == '\r' ? keys::Enter : keys::Word(0, static_cast<std::uint8_t>(c)));
+}
+
+void TestBackend::Present(const VideoMemory&, CursorState cursor) {
+  ++presents;
+  lastCursor = cursor;
+}
+
+std::optional<std::uint16_t> TestBackend::ReadKey(bool wait) {
+  if (keys_.empty()) {
+    if (wait) throw KeysExhausted();
+    return std::nullopt;
+  }
+  // A key press that has not happened yet is not seen by a look at the buffer,
+  // except Ctrl-Break, which the keyboard reports the moment it is pressed.
+  if (!wait && keys_.front() != keys::CtrlBreak) return std::nullopt;
+  const std::uint16_t key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void TestBackend::ToneOn(unsigned hertz) {
+  tones.push_back({hertz, 0});
+  toneOn_ = true;
+}
+
+void TestBackend::ToneOff() { toneOn_ = false; }
+
+void TestBackend::Pause(unsigned milliseconds) {
+  if (toneOn_ && !tones.empty()) {
+    tones.back().milliseconds += milliseconds;
+  } else {
+    pauses.push_back(milliseconds);
+  }
+}
+
+void TestBackend::End(int exitCode, std::string_view text) {
+  throw ProgramEnded{exitCode, std::string(text)};
+}
+
+std::string ScreenRowText(int row, int firstColumn, int lastColumn) {
+  std::string text;
+  const VideoMemory& video = PeekVideo();
+  for (int column = firstColumn; column <= lastColumn; ++column) {
+    text.push_back(static_cast<char>(video[(row - 1) * RowBytes + (column - 1) * 2]));
+  }
+  return text;
+}
+
+std::uint8_t ScreenChar(int row, int column) { return PeekVideo()[(row - 1) * RowBytes + (column - 1) * 2]; }
+std::uint8_t ScreenAttr(int row, int column) { return PeekVideo()[(row - 1) * RowBytes + (column - 1) * 2 + 1]; }
+
+}  // namespace vellorin::kit

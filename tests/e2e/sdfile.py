@@ -1,0 +1,84 @@
+"""Putting self-displaying files together, and driving programs in tmux."""
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+EXAMPLE_RECORD = bytes.fromhex("000001500119024F011801011771 7E742B707B7E7D".replace(" ", ""))
+
+
+def record(**fields):
+    """A 21-byte record: the example record with some fields changed."""
+    names = ["BorderAttr", "BorderStyle", "BorderLeft", "BorderRight", "BorderTop",
+             "BorderBottom", "TextLeft", "TextRight", "TextTop", "TextBottom",
+             "KeyLinePos", "KeyLineStyle", "KeyLineAttr", "Color1Attr", "Color1Code",
+             "Color2Attr", "Color2Code", "Color3Attr", "Color3Code", "Color4Attr",
+             "Color4Code"]
+    data = bytearray(EXAMPLE_RECORD)
+    for name, value in fields.items():
+        data[names.index(name)] = value
+    return bytes(data)
+
+
+def password_block(password=b""):
+    return bytes([len(password)]) + password + bytes(20 - len(password))
+
+
+def assemble(stub, path, text, rec=EXAMPLE_RECORD, password=b""):
+    """stub + record + password block + text, made executable."""
+    with open(stub, "rb") as f:
+        data = f.read()
+    with open(path, "wb") as f:
+        f.write(data + rec + password_block(password) + text)
+    os.chmod(path, 0o755)
+    return path
+
+
+class Tmux:
+    """A private tmux server with one 80x25 window."""
+
+    def __init__(self, width=80, height=25):
+        self.dir = tempfile.mkdtemp(prefix="vellorin-e2e-")
+        self.socket = os.path.join(self.dir, "tmux.sock")
+        self.width, self.height = width, height
+
+    def tmux(self, *args, check=True):
+        return subprocess.run(["tmux", "-S", self.socket, *args], check=check,
+                              capture_output=True, text=True)
+
+    def start(self, command, cwd=None):
+        """Runs command in a shell; the pane stays after it ends."""
+        self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(self.width), "-y",
+                  str(self.height), "-c", cwd or self.dir, "sh")
+        self.tmux("set-option", "-g", "remain-on-exit", "on")
+        self.tmux("set-option", "-g", "status", "off")
+        self.tmux("resize-window", "-x", str(self.width), "-y", str(self.height), check=False)
+        self.tmux("send-keys", "-t", "0", "clear; " + command + "; echo EXIT=$?", "Enter")
+
+    def keys(self, *keys):
+        self.tmux("send-keys", "-t", "0", *keys)
+
+    def screen(self, colours=False):
+        args = ["capture-pane", "-p", "-t", "0"]
+        if colours:
+            args.append("-e")
+        return self.tmux(*args).stdout
+
+    def wait_for(self, predicate, timeout=10.0):
+        """Polls the screen until predicate(screen) holds; returns the screen."""
+        deadline = time.time() + timeout
+        screen = self.screen()
+        while time.time() < deadline:
+            screen = self.screen()
+            if predicate(screen):
+                return screen
+            time.sleep(0.05)
+        raise AssertionError("screen never matched; last screen:\n" + screen)
+
+    def wait_text(self, text, timeout=10.0):
+        return self.wait_for(lambda s: text in s, timeout)
+
+    def close(self):
+        self.tmux("kill-server", check=False)
+        shutil.rmtree(self.dir, ignore_errors=True)

@@ -1,0 +1,39 @@
+// The stub of a self-displaying file.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <new>
+
+#include "common/elf_length.h"
+#include "common/screen_kit.h"
+#include "common/terminal_backend.h"
+#include "viewer/stub.h"
+
+namespace {
+
+constexpr vellorin::ErrorSite kSiteOwnLength{0x0001, 0x0003};
+constexpr vellorin::ErrorSite kSiteMemory{0x0001, 0x0001};
+
+// Keys come from the terminal even when standard input is a file or a pipe.
+int KeyboardFd() {
+  if (isatty(STDIN_FILENO)) return STDIN_FILENO;
+  const int fd = open("/dev/tty", O_RDWR | O_CLOEXEC);
+  return fd >= 0 ? fd : STDIN_FILENO;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace vellorin;
+  kit::TerminalBackend terminal(KeyboardFd(), STDOUT_FILENO);
+  kit::Start(terminal);
+  try {
+    // The running executable itself, whatever its name or path.
+    const std::string self = "/proc/self/exe";
+    const auto stubSize = ElfFileLength(self);
+    if (!stubSize) kit::RuntimeError(ErrorCode::ReadPastEnd, kSiteOwnLength);
+    stub::RunStub({self, *stubSize}, argc, argv);
+  } catch (const std::bad_alloc&) {
+    kit::RuntimeError(ErrorCode::OutOfMemory, kSiteMemory);
+  }
+}

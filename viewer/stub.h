@@ -1,0 +1,44 @@
+// The stub's state for the whole run, and its start-up.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "common/defaults_record.h"
+
+namespace vellorin::stub {
+
+// Where the stub finds itself: its executable, and the length of the
+// program part, after which the record, the password and the text follow.
+struct StubImage {
+  std::string ExePath;
+  std::int64_t StubSize;
+  std::int64_t TextStart() const { return StubSize + static_cast<std::int64_t>(AppendedBlocksSize); }
+};
+
+struct StubState {
+  StubImage Image;
+  DefaultsRecord Defaults{};
+  std::string StoredPassword;
+  std::string GivenPassword;
+  std::uint8_t SavedAttr = 0;
+  std::array<std::uint8_t, 4> TextColours{};
+  std::uint8_t KeyAttr = 0;
+  std::array<std::uint8_t, 4> CodeChars{};
+  std::array<std::uint8_t, 4> TextRect{};  // left, top, right, bottom
+  bool PrintRequested = false;
+};
+
+// The one instance, alive for the whole run.
+StubState& Stub();
+
+// The whole run of a self-displaying file, from reading its blocks to the
+// restored screen. Never returns: it ends through the kit.
+[[noreturn]] void RunStub(const StubImage& image, int argc, const char* const* argv);
+
+// What the stub shows between drawing its frame and ending; the start-up
+// calls it once.
+void ShowingCycle();
+
+}  // namespace vellorin::stub
