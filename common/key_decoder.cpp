@@ -99,11 +99,16 @@ std::optional<std::uint16_t> KeyDecoder::Feed(std::uint8_t byte) {
         }
         return FinishCsi(byte);
       }
-      if (byte < 0x20 || params_.size() >= kMaxParams) {
+      if (byte < 0x20) {
         state_ = State::Ground;  // not a key sequence after all
         return std::nullopt;
       }
+      // A sequence longer than any key's is swallowed up to its final byte.
+      if (params_.size() >= kMaxParams) state_ = State::CsiDiscard;
       params_.push_back(static_cast<char>(byte));
+      return std::nullopt;
+    case State::CsiDiscard:
+      if (byte < 0x20 || (byte >= 0x40 && byte <= 0x7E)) state_ = State::Ground;
       return std::nullopt;
     case State::Ss3:
       state_ = State::Ground;

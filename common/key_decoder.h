@@ -24,7 +24,7 @@ class KeyDecoder {
   bool Pending() const { return state_ != State::Ground; }
 
  private:
-  enum class State { Ground, Escape, Csi, Ss3, MouseX10, Utf8 };
+  enum class State { Ground, Escape, Csi, CsiDiscard, Ss3, MouseX10, Utf8 };
 
   std::optional<std::uint16_t> FeedGround(std::uint8_t byte);
   std::optional<std::uint16_t> FinishCsi(std::uint8_t final);

@@ -55,6 +55,9 @@ void RestoreAtExit() {
   if (gActive != nullptr) gActive->Restore();
 }
 
+constexpr std::string_view kMouseReportingOff =
+    "\x1b[?1000l\x1b[?1001l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l";
+
 // A lone Esc is told from the start of a key sequence by this much silence.
 constexpr int kEscapeWaitMs = 50;
 
@@ -116,6 +119,10 @@ void TerminalBackend::Activate() {
     const int fd = inFd_;
     undo_.push_back([fd, saved] { tcsetattr(fd, TCSAFLUSH, &saved); });
   }
+  // No mouse report may ever reach the keyboard: every reporting mode off, at
+  // the start and again at the end, whatever the terminal had switched on.
+  WriteAll(kMouseReportingOff);
+  undo_.push_back([this] { WriteAll(kMouseReportingOff); });
   WriteAll("\x1b[?1049h");
   undo_.push_back([this] { WriteAll("\x1b[?1049l"); });
   WriteAll("\x1b[?7l");

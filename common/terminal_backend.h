@@ -1,6 +1,10 @@
 // The back end on a real terminal: raw mode, the alternate screen, keys read
 // and decoded from the terminal's bytes, signals turned into orderly ends.
 //
+// What it sends besides the renderer's output: CSI ? 1049 h/l (alternate
+// screen), CSI ? 7 l/h (autowrap off, so the last cell never scrolls), CSI ?
+// 1000..1015 l (mouse reporting off), CSI 2 J (clear), BEL (the speaker).
+//
 // Every terminal mode it switches on pushes its inverse onto an undo list;
 // one restore runs the list at every end of the run, normal or not.
 #pragma once

@@ -1,1 +1,87 @@
 #include "viewer/printer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/screen_kit.h"
+
+namespace vellorin::stub {
+namespace {
+
+constexpr ErrorSite kSiteOpen{0x0007, 0x0010};
+constexpr ErrorSite kSiteWrite{0x0007, 0x0024};
+constexpr ErrorSite kSiteClose{0x0007, 0x0038};
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kFormFeed = "\f";
+
+// Device files are never created: a printer that is not there must fail with
+// "file not found" rather than leave a plain file behind in /dev.
+bool IsDeviceFolder(const std::string& path) { return path.starts_with("/dev/"); }
+
+int OpenForWriting(const std::string& path) {
+  int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
+  if (!IsDeviceFolder(path)) flags |= O_CREAT | O_TRUNC;
+  int fd;
+  do {
+    fd = open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);  // a pipe's open waits for its reader
+  return fd;
+}
+
+}  // namespace
+
+void Printer::WriteLine(std::string_view text) {
+  std::string line(text);
+  line += kLineEnd;
+  Send(line);
+}
+
+void Printer::FormFeed() { Send(kFormFeed); }
+
+DevicePrinter::DevicePrinter(const std::string& path) {
+  fd_ = OpenForWriting(path);
+  if (fd_ < 0) kit::RuntimeErrorFromErrno(errno, kSiteOpen);
+  // A pipe whose reader went away must end the run with the write fault
+  // report, not kill the program with a signal before it can restore the
+  // terminal.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &savedPipeAction_);
+}
+
+DevicePrinter::~DevicePrinter() { Release(); }
+
+// Writes every byte at once; a write that takes none of them is the DOS short
+// write, 101. A signal may cut a write short, so the rest is written again.
+void DevicePrinter::Send(std::string_view bytes) {
+  if (fd_ < 0) kit::RuntimeError(ErrorCode::FileNotOpen, kSiteWrite);
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd_, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      kit::RuntimeErrorFromErrno(errno, kSiteWrite);
+    }
+    if (written == 0) kit::RuntimeError(ErrorCode::DiskWriteError, kSiteWrite);
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void DevicePrinter::Close() {
+  if (fd_ < 0) kit::RuntimeError(ErrorCode::FileNotOpen, kSiteClose);
+  const int fd = fd_;
+  Release();
+  if (close(fd) != 0 && errno != EINTR) kit::RuntimeErrorFromErrno(errno, kSiteClose);
+}
+
+// Gives the descriptor up without closing it twice, and puts SIGPIPE back.
+void DevicePrinter::Release() {
+  if (fd_ < 0) return;
+  sigaction(SIGPIPE, &savedPipeAction_, nullptr);
+  fd_ = -1;
+}
+
+}  // namespace vellorin::stub

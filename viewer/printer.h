@@ -1,1 +1,63 @@
+// The printer "lpt1" as an output sink: text lines ended by CR LF and form
+// feeds, every write passed on at once, as on a character device. The device
+// printer writes to the device (or plain file) chosen at build time; the
+// memory printer keeps the bytes, so a printout can be checked byte for byte.
 #pragma once
+
+#include <signal.h>
+
+#include <string>
+#include <string_view>
+
+namespace vellorin::stub {
+
+class Printer {
+ public:
+  Printer() = default;
+  Printer(const Printer&) = delete;
+  Printer& operator=(const Printer&) = delete;
+  virtual ~Printer() = default;
+
+  // A line of text followed by the line end CR LF.
+  void WriteLine(std::string_view text);
+  // The end of a page: the single byte 12.
+  void FormFeed();
+  // Lets go of the printer; a failure ends the run.
+  virtual void Close() = 0;
+
+ protected:
+  // Hands the bytes to the printer straight away; nothing is held back.
+  virtual void Send(std::string_view bytes) = 0;
+};
+
+// The printer device, or a plain file standing in for it.
+class DevicePrinter final : public Printer {
+ public:
+  // Opens path for writing; a failure ends the run with the runtime error report.
+  explicit DevicePrinter(const std::string& path);
+  ~DevicePrinter() override;
+  void Close() override;
+
+ protected:
+  void Send(std::string_view bytes) override;
+
+ private:
+  void Release();
+
+  int fd_ = -1;
+  struct sigaction savedPipeAction_ {};
+};
+
+// A printer that keeps everything it is sent.
+class MemoryPrinter final : public Printer {
+ public:
+  void Close() override { closed = true; }
+
+  std::string bytes;
+  bool closed = false;
+
+ protected:
+  void Send(std::string_view sent) override { bytes += sent; }
+};
+
+}  // namespace vellorin::stub
