@@ -53,7 +53,9 @@ DevicePrinter::DevicePrinter(const std::string& path) {
   sigaction(SIGPIPE, &ignore, &savedPipeAction_);
 }
 
-DevicePrinter::~DevicePrinter() { Release(); }
+DevicePrinter::~DevicePrinter() {
+  if (const int fd = Release(); fd >= 0) close(fd);
+}
 
 // Writes every byte at once; a write that takes none of them is the DOS short
 // write, 101. A signal may cut a write short, so the rest is written again.
@@ -71,17 +73,17 @@ void DevicePrinter::Send(std::string_view bytes) {
 }
 
 void DevicePrinter::Close() {
-  if (fd_ < 0) kit::RuntimeError(ErrorCode::FileNotOpen, kSiteClose);
-  const int fd = fd_;
-  Release();
+  const int fd = Release();
+  if (fd < 0) kit::RuntimeError(ErrorCode::FileNotOpen, kSiteClose);
   if (close(fd) != 0 && errno != EINTR) kit::RuntimeErrorFromErrno(errno, kSiteClose);
 }
 
-// Gives the descriptor up without closing it twice, and puts SIGPIPE back.
-void DevicePrinter::Release() {
-  if (fd_ < 0) return;
-  sigaction(SIGPIPE, &savedPipeAction_, nullptr);
+// Hands the descriptor over to be closed, once, and puts SIGPIPE back.
+int DevicePrinter::Release() {
+  const int fd = fd_;
+  if (fd >= 0) sigaction(SIGPIPE, &savedPipeAction_, nullptr);
   fd_ = -1;
+  return fd;
 }
 
 }  // namespace vellorin::stub

@@ -42,7 +42,7 @@ class DevicePrinter final : public Printer {
   void Send(std::string_view bytes) override;
 
  private:
-  void Release();
+  int Release();
 
   int fd_ = -1;
   struct sigaction savedPipeAction_ {};

@@ -1,18 +1,42 @@
-// Printing the document on the printer that stands for "lpt1".
+// Printing the document on the printer that stands for "lpt1": pages of a
+// 5-line top margin and 50 text lines indented by five spaces, each ended by a
+// form feed, with the running line count shown as progress.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
+#include "common/block_file.h"
+#include "viewer/printer.h"
+
 namespace vellorin::stub {
+
+// The four colour code characters, none of which reaches the printer.
+using CodeCharSet = std::array<std::uint8_t, 4>;
+
+// What NextPrintLine works on: the open document and the place reached in it.
+struct PrintReader {
+  BlockFile& Document;
+  std::int64_t ReadPos;  // the next unread byte is at ReadPos + 1
+  CodeCharSet CodeChars;
+};
 
 // Puts up the progress box and prints the whole document, as the showing
 // cycle does after Alt-P.
 void PrintWithProgressBox();
 
 // Prints the text of the self-displaying file fileName, which starts at
-// textStart; counterColumn 0 shows no progress.
+// textStart, on the printer device; counterColumn 0 shows no progress.
 void PrintDocument(const std::string& fileName, std::int64_t textStart,
                    std::uint8_t counterColumn);
+
+// The same on a printer the caller has opened and closes afterwards.
+void PrintDocument(Printer& printer, const std::string& fileName, std::int64_t textStart,
+                   std::uint8_t counterColumn, const CodeCharSet& codeChars);
+
+// Fetches the next print line into line; false when the end of the text has
+// been reached with this line.
+bool NextPrintLine(PrintReader& reader, std::string& line);
 
 }  // namespace vellorin::stub

@@ -1,1 +1,74 @@
+"""The stub's start-up in a real terminal: frame, key line, colours, the end."""
+import os
+import tempfile
 import unittest
+
+import sdfile
+
+BUILD = os.environ.get("VELLORIN_BUILD", os.path.join(os.path.dirname(__file__), "../../build"))
+STUB = os.path.join(BUILD, "vellorin")
+
+
+class StartupEndToEnd(unittest.TestCase):
+    def setUp(self):
+        self.tmux = sdfile.Tmux()
+        self.dir = tempfile.mkdtemp(prefix="vellorin-doc-")
+
+    def tearDown(self):
+        self.tmux.close()
+
+    def doc(self, name, text=b"Hello, reader.\r\n", **kwargs):
+        return sdfile.assemble(STUB, os.path.join(self.dir, name), text, **kwargs)
+
+    def test_frame_key_line_and_colours_then_esc_restores_the_shell(self):
+        rec = sdfile.record(BorderAttr=0x1E, BorderStyle=2, BorderLeft=1, BorderRight=80,
+                            BorderTop=1, BorderBottom=25, TextLeft=2, TextRight=79,
+                            TextTop=2, TextBottom=24, KeyLinePos=1, KeyLineStyle=1,
+                            KeyLineAttr=0x1E)
+        path = self.doc("framed", rec=rec)
+        self.tmux.start(path)
+        screen = self.tmux.wait_text("PgUp").splitlines()
+        self.assertEqual(screen[0], "\u2554" + "\u2550" * 78 + "\u2557")
+        self.assertEqual(screen[24][:10], "\u255a" + "\u2550" * 9)
+        self.assertEqual(screen[24][10:70], "  \u2191  \u2193  PgUp  PgDn  Home  End;  Alt-P prints;  ESC exits.   ")
+        self.assertEqual(screen[5][0], "\u2551")
+        coloured = self.tmux.screen(colours=True)
+        self.assertIn("\x1b[93;44m", coloured.replace("\x1b[93m\x1b[44m", "\x1b[93;44m"))
+        self.tmux.keys("Escape")
+        screen = self.tmux.wait_text("EXIT=0")
+        self.assertNotIn("PgUp", screen)
+
+    def test_key_line_without_border_fills_the_bottom_row(self):
+        self.tmux.start(self.doc("plain"))
+        screen = self.tmux.wait_text("Use Keys").splitlines()
+        self.assertEqual(screen[24], "   Use Keys:   \u2191   \u2193   PgUp   PgDn   Home   End;   Alt-P prints;   ESC exits.")
+        self.tmux.keys("Escape")
+        self.tmux.wait_text("EXIT=0")
+
+    def test_file_cut_short_reports_error_100(self):
+        path = os.path.join(self.dir, "short")
+        with open(STUB, "rb") as f, open(path, "wb") as out:
+            out.write(f.read() + sdfile.EXAMPLE_RECORD + b"\x00" * 5)
+        os.chmod(path, 0o755)
+        self.tmux.start(path)
+        screen = self.tmux.wait_text("EXIT=")
+        self.assertRegex(screen, r"Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\.")
+        self.assertIn("EXIT=100", screen)
+
+    def test_wrong_password_is_refused_in_the_shell(self):
+        path = self.doc("secret", password=b"Sesame")
+        self.tmux.start(path + " sesame")
+        screen = self.tmux.wait_text("EXIT=")
+        self.assertIn("Access to this file requires a password on the command line.", screen)
+        self.assertIn("EXIT=0", screen)
+
+    def test_right_password_with_a_space_opens(self):
+        path = self.doc("spaced", password=b"open sesame")
+        self.tmux.start(path + " 'open sesame'")
+        self.tmux.wait_text("Use Keys")
+        self.tmux.keys("Escape")
+        self.tmux.wait_text("EXIT=0")
+
+
+if __name__ == "__main__":
+    unittest.main()

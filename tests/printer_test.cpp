@@ -1,0 +1,120 @@
+#include "viewer/printer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "common/screen_kit.h"
+#include "common/test_backend.h"
+
+namespace vellorin::stub {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class PrinterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kit::Start(backend);
+    char pattern[] = "/tmp/vellorin-printer-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  kit::TestBackend backend;
+  fs::path folder;
+};
+
+// The bytes reach a plain file with every write, before the printer is closed,
+// and an old printout in the file is gone.
+TEST_F(PrinterTest, PlainFileGetsLineEndsAndFormFeedsAsTheyAreWritten) {
+  for (const bool existed : {false, true}) {
+    SCOPED_TRACE(existed ? "file there before" : "file created");
+    const fs::path path = folder / (existed ? "old" : "new");
+    if (existed) std::ofstream(path) << std::string(500, 'X');
+
+    DevicePrinter printer(path);
+    printer.WriteLine("ab");
+    EXPECT_EQ(ReadFile(path), "ab\r\n");
+    printer.FormFeed();
+    printer.WriteLine("");
+    EXPECT_EQ(ReadFile(path), "ab\r\n\f\r\n");
+    printer.Close();
+  }
+}
+
+// Each way of failing ends the run with its code, at the call that failed.
+TEST_F(PrinterTest, FailuresEndTheRunWithTheMappedCode) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const fs::path&)> printerPath;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"folder missing", [](const fs::path& f) { return (f / "gone" / "lpt1").string(); },
+       "Runtime error 002 at 0007:0010.\n"},
+      {"a directory", [](const fs::path& f) { return f.string(); },
+       "Runtime error 005 at 0007:0010.\n"},
+      // A device that is not there must not be made into a plain file.
+      {"device missing", [](const fs::path&) { return std::string("/dev/vellorin-no-printer"); },
+       "Runtime error 002 at 0007:0010.\n"},
+      {"device full", [](const fs::path&) { return std::string("/dev/full"); },
+       "Runtime error 101 at 0007:0024.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = c.printerPath(folder);
+    try {
+      DevicePrinter printer(path);
+      printer.WriteLine("text");
+      printer.Close();
+      ADD_FAILURE() << "the printer did not fail";
+    } catch (const kit::ProgramEnded& ended) {
+      EXPECT_EQ(ended.shellText, c.report);
+      EXPECT_EQ(ended.exitCode, std::stoi(c.report.substr(14, 3)));
+    }
+  }
+  EXPECT_FALSE(fs::exists("/dev/vellorin-no-printer"));
+}
+
+// A printer that goes away in the middle is a write fault, not a SIGPIPE death,
+// and the signal is handed back as it was once the printer is let go.
+TEST_F(PrinterTest, PipeWithoutReaderIsDeviceWriteFault) {
+  const fs::path fifo = folder / "lpt1";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  try {
+    DevicePrinter printer(fifo);
+    printer.WriteLine("first");
+    char got[16] = {};
+    ASSERT_EQ(read(reader, got, sizeof got), 7);
+    EXPECT_EQ(std::string(got, 7), "first\r\n");
+    close(reader);
+    printer.WriteLine("second");
+    ADD_FAILURE() << "the write did not fail";
+  } catch (const kit::ProgramEnded& ended) {
+    EXPECT_EQ(ended.exitCode, 160);
+    EXPECT_EQ(ended.shellText, "Runtime error 160 at 0007:0024.\n");
+  }
+  struct sigaction now {};
+  sigaction(SIGPIPE, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+}  // namespace
+}  // namespace vellorin::stub

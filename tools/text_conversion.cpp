@@ -1,0 +1,72 @@
+#include "tools/text_conversion.h"
+
+#include <cstdint>
+
+#include "common/cp437.h"
+
+namespace vellorin::pack {
+namespace {
+
+// Decodes one UTF-8 character at text[i]; returns its length, 0 when the
+// bytes there are not UTF-8.
+std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& out) {
+  const auto lead = static_cast<std::uint8_t>(text[i]);
+  std::size_t length;
+  char32_t value;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    value = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    value = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    value = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto byte = static_cast<std::uint8_t>(text[i + k]);
+    if ((byte & 0xC0) != 0x80) return 0;
+    value = value << 6 | (byte & 0x3F);
+  }
+  // Overlong forms, surrogates and values past Unicode are not characters.
+  const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (value < smallest[length] || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) return 0;
+  out = value;
+  return length;
+}
+
+}  // namespace
+
+ConvertedText ConvertText(std::string_view text) {
+  ConvertedText result;
+  result.bytes.reserve(text.size() + text.size() / 32);
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<std::uint8_t>(text[i]);
+    if (byte == '\n') {
+      if (result.bytes.empty() || result.bytes.back() != '\r') result.bytes.push_back('\r');
+      result.bytes.push_back('\n');
+      ++i;
+    } else if (byte < 0x80) {
+      result.bytes.push_back(static_cast<char>(byte));
+      ++i;
+    } else {
+      char32_t u = 0;
+      const std::size_t length = DecodeUtf8(text, i, u);
+      const auto c = length == 0 ? std::nullopt : cp437::FromUnicode(u);
+      if (c) {
+        result.bytes.push_back(static_cast<char>(*c));
+      } else {
+        result.bytes.push_back(ReplacementChar);
+        ++result.replaced;
+      }
+      i += length == 0 ? 1 : length;
+    }
+  }
+  return result;
+}
+
+}  // namespace vellorin::pack
