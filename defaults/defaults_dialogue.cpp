@@ -46,18 +46,22 @@ const AnswerSet& CodeCharacters() {
   return set;
 }
 
-// The ordinal words of the text colour questions, by colour number.
-constexpr std::array<std::string_view, 5> kColourPrompts = {
-    "", "", "Choose second text color: ", "Choose third text color: ", "Choose fourth text color: "};
-constexpr std::array<std::string_view, 5> kCodePrompts = {
-    "", "", "use to set the second color: ", "use to set the third color: ",
-    "use to set the fourth color: "};
-constexpr std::array<LabelLine, 5> kColourLabels = {
-    LabelLine::SecondColour, LabelLine::SecondColour, LabelLine::SecondColour, LabelLine::ThirdColour,
-    LabelLine::FourthColour};
-constexpr std::array<LabelLine, 5> kCodeLabels = {
-    LabelLine::SecondCode, LabelLine::SecondCode, LabelLine::SecondCode, LabelLine::ThirdCode,
-    LabelLine::FourthCode};
+// What tells the questions for colours 2, 3 and 4 apart.
+struct LaterColour {
+  std::string_view ColourPrompt;
+  std::string_view CodePrompt;
+  LabelLine ColourLabels;  // the labels over the colour question
+  LabelLine CodeLabels;    // the labels over the code character question
+};
+
+constexpr std::array<LaterColour, 3> kLaterColours = {{
+    {"Choose second text color: ", "use to set the second color: ", LabelLine::SecondColour,
+     LabelLine::SecondCode},
+    {"Choose third text color: ", "use to set the third color: ", LabelLine::ThirdColour,
+     LabelLine::ThirdCode},
+    {"Choose fourth text color: ", "use to set the fourth color: ", LabelLine::FourthColour,
+     LabelLine::FourthCode},
+}};
 
 bool HasBorder(const Pass& pass) { return pass.Record.BorderStyle != BorderNone; }
 
@@ -339,28 +343,34 @@ bool CodeUsed(const DefaultsRecord& r, int n) {
 // Text colour n (2 to 4), asked until it differs from the earlier ones.
 void AskTextColour(Pass& pass, int n) {
   DefaultsRecord& r = pass.Record;
-  do {
+  const LaterColour& texts = kLaterColours[static_cast<std::size_t>(n - 2)];
+  while (true) {
     ClearWindow();
-    ShowColourLabels(r, kColourLabels[n]);
+    ShowColourLabels(r, texts.ColourLabels);
     ShowColourMenu(ForegroundPalette, MenuWording::Plain, MenuInk::OwnColours);
     WriteLine();
     kit::SetForeground(ColourInk(r, n - 1));
-    const std::uint8_t digit = AskKey(kColourPrompts[n], Digits());
+    const std::uint8_t digit = AskKey(texts.ColourPrompt, Digits());
     ColourAttr(r, n) = WithScreenBackground(pass, PaletteColour(ForegroundPalette, digit));
     kit::SetForeground(ColourInk(r, n));
-  } while (ColourUsed(r, n) && (RefuseSelection("Color already used!"), true));
+    if (!ColourUsed(r, n)) return;
+    RefuseSelection("Color already used!");
+  }
 }
 
 // Code character of colour n (2 to 4), asked until it differs from the earlier ones.
 void AskCodeCharacter(Pass& pass, int n) {
   DefaultsRecord& r = pass.Record;
-  do {
+  const LaterColour& texts = kLaterColours[static_cast<std::size_t>(n - 2)];
+  while (true) {
     ClearWindow();
-    ShowColourLabels(r, kCodeLabels[n]);
+    ShowColourLabels(r, texts.CodeLabels);
     WriteLine();
     WriteLine("Enter the keyboard character to");
-    ColourCode(r, n) = AskKey(kCodePrompts[n], CodeCharacters());
-  } while (CodeUsed(r, n) && (RefuseSelection("Character already used!"), true));
+    ColourCode(r, n) = AskKey(texts.CodePrompt, CodeCharacters());
+    if (!CodeUsed(r, n)) return;
+    RefuseSelection("Character already used!");
+  }
 }
 
 bool AskConfirmation(const Pass& pass) {

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     const std::string self = "/proc/self/exe";
     const auto stubSize = ElfFileLength(self);
     if (!stubSize) kit::RuntimeError(ErrorCode::ReadPastEnd, kSiteOwnLength);
-    stub::RunStub({self, *stubSize}, argc, argv);
+    stub::RunStub({self, *stubSize, !isatty(STDOUT_FILENO)}, argc, argv);
   } catch (const std::bad_alloc&) {
     kit::RuntimeError(ErrorCode::OutOfMemory, kSiteMemory);
   }

@@ -7,6 +7,7 @@
 #include "common/block_file.h"
 #include "common/screen_kit.h"
 #include "common/screen_texts.h"
+#include "viewer/plain_output.h"
 #include "viewer/stub.h"
 
 namespace vellorin::stub {
@@ -115,6 +116,11 @@ void RunStub(const StubImage& image, int argc, const char* const* argv) {
   ReadAppendedBlocks(stub);
   if (!PasswordAccepted(stub, argc, argv)) {
     kit::WriteLine(kRefusal);
+    kit::Halt(0);
+  }
+  if (image.PlainOutput) {
+    const DefaultsRecord& d = stub.Defaults;
+    WritePlainText(image, {d.Color1Code, d.Color2Code, d.Color3Code, d.Color4Code});
     kit::Halt(0);
   }
   stub.SavedAttr = kit::TextAttribute();

@@ -14,6 +14,9 @@ namespace vellorin::stub {
 struct StubImage {
   std::string ExePath;
   std::int64_t StubSize;
+  // Standard output is a file or a pipe: write the text plainly instead of
+  // showing it, as a pager would.
+  bool PlainOutput = false;
   std::int64_t TextStart() const { return StubSize + static_cast<std::int64_t>(AppendedBlocksSize); }
 };
 

@@ -1,0 +1,241 @@
+#include "viewer/printing.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "common/pc_keys.h"
+#include "common/screen_kit.h"
+#include "common/test_backend.h"
+#include "viewer/printer_device.h"
+#include "viewer/stub.h"
+
+namespace vellorin::stub {
+
+namespace {
+// The printer of this test program: a file in the test's own folder.
+std::string gPrinterPath;
+}  // namespace
+
+const char* PrinterDevicePath() { return gPrinterPath.c_str(); }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Bytes standing in for the stub program, the record and the password block.
+constexpr std::int64_t kTextStart = 100;
+const CodeCharSet kCodes = {'~', '+', '{', '}'};
+
+const std::string FF = "\f";
+const std::string kMargin = "\r\n\r\n\r\n\r\n\r\n";
+
+std::string Line(const std::string& text) { return "     " + text + "\r\n"; }
+std::string Rep(char c, std::size_t n) { return std::string(n, c); }
+
+// Paragraphs "Paragraph from" to "Paragraph to", each ended by CR LF.
+std::string Paragraphs(int from, int to) {
+  std::string text;
+  for (int i = from; i <= to; ++i) text += "Paragraph " + std::to_string(i) + "\r\n";
+  return text;
+}
+
+// The same paragraphs as the printer gets them.
+std::string PrintedParagraphs(int from, int to) {
+  std::string bytes;
+  for (int i = from; i <= to; ++i) bytes += Line("Paragraph " + std::to_string(i));
+  return bytes;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class PrintingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kit::Start(backend);
+    char pattern[] = "/tmp/vellorin-printing-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+    document = folder / "document.exe";
+    gPrinterPath = (folder / "lpt1").string();
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  // A self-displaying file whose text starts at kTextStart.
+  void WriteDocument(const std::string& text) {
+    std::ofstream(document, std::ios::binary) << Rep('S', kTextStart) << text;
+  }
+
+  std::string Print(const std::string& text, const CodeCharSet& codes = kCodes,
+                    std::uint8_t counterColumn = 0) {
+    WriteDocument(text);
+    MemoryPrinter printer;
+    PrintDocument(printer, document, kTextStart, counterColumn, codes);
+    return printer.bytes;
+  }
+
+  // The one-row window of the progress box, with the screen taken over.
+  void OpenProgressRow() {
+    kit::ClearWindow();
+    kit::SetWindow(30, 11, 50, 11);
+  }
+
+  kit::TestBackend backend;
+  fs::path folder;
+  fs::path document;
+};
+
+TEST_F(PrintingTest, PrinterGetsPagesOfMarginIndentedLinesAndFormFeed) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string printed;
+    CodeCharSet codes = kCodes;
+  };
+  const std::string digits = [] {
+    std::string s;
+    for (int i = 0; i < 20; ++i) s += "0123456789";
+    return s;
+  }();
+  const Case cases[] = {
+      {"empty text", "", kMargin + Line("") + FF},
+      {"exactly fifty paragraphs", Paragraphs(1, 50),
+       kMargin + PrintedParagraphs(1, 50) + FF + kMargin + Line("") + FF},
+      {"several pages", Paragraphs(1, 120),
+       kMargin + PrintedParagraphs(1, 50) + FF + kMargin + PrintedParagraphs(51, 100) + FF +
+           kMargin + PrintedParagraphs(101, 120) + Line("") + FF},
+      {"last 70 bytes without a line end", "alpha\r\n" + Rep('z', 70),
+       kMargin + Line("alpha") + Line(Rep('z', 70)) + FF},
+      {"200 characters without a space", digits + "\r\n",
+       kMargin + Line(digits.substr(0, 70)) + Line(digits.substr(70, 70)) +
+           Line(digits.substr(140)) + Line("") + FF},
+      {"break after the last space in 70", Rep('x', 65) + " " + Rep('y', 20) + "\r\n",
+       kMargin + Line(Rep('x', 65) + " ") + Line(Rep('y', 20)) + Line("") + FF},
+      {"a space in byte 71 is no break", Rep('x', 70) + " z\r\n",
+       kMargin + Line(Rep('x', 70)) + Line(" z") + Line("") + FF},
+      {"a space in byte 1 alone gives a hard cut", " " + Rep('x', 75) + "\r\n",
+       kMargin + Line(" " + Rep('x', 69)) + Line(Rep('x', 6)) + Line("") + FF},
+      {"70 bytes and the line end", Rep('x', 70) + "\r\n",
+       kMargin + Line(Rep('x', 70)) + Line("") + FF},
+      {"a line of a form feed restarts the page", Paragraphs(1, 10) + "\f\r\n" + Paragraphs(11, 59),
+       kMargin + PrintedParagraphs(1, 10) + FF + kMargin + Line("") + PrintedParagraphs(11, 59) +
+           FF + kMargin + Line("") + FF},
+      {"a paragraph ending in a form feed", "one\r\ntwo\f\r\n",
+       kMargin + Line("one") + FF + kMargin + Line("two") + Line("") + FF},
+      {"only one form feed is taken out", "\fmid\f\r\na\fb\r\n",
+       kMargin + FF + kMargin + Line("mid\f") + Line("a\fb") + Line("") + FF},
+      {"colour code characters removed after the cut",
+       "~red+ and {black}\r\n" + Rep('x', 68) + "~~~yy\r\n",
+       kMargin + Line("red and black") + Line(Rep('x', 68)) + Line("yy") + Line("") + FF},
+      {"a code character 0 removes every byte 0", std::string("a\0b\r\n", 5),
+       kMargin + Line("ab") + Line("") + FF, {'~', 0, '{', '}'}},
+      {"lone carriage returns lose the next character", "abc\rdef\rghi\r\nend\r",
+       kMargin + Line("abc") + Line("ef") + Line("hi") + Line("end") + Line("") + FF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Print(c.text, c.codes), c.printed);
+  }
+}
+
+// The count goes to column 12 of the one-row window without leading blanks,
+// with a 25 ms pause after each line, the final empty one included.
+TEST_F(PrintingTest, ProgressShowsLineCountAtCounterColumn) {
+  OpenProgressRow();
+  Print(Paragraphs(1, 11), kCodes, 12);
+  EXPECT_EQ(kit::ScreenRowText(11, 40, 44), " 12  ");
+  EXPECT_EQ(backend.pauses, std::vector<unsigned>(12, 25));
+}
+
+TEST_F(PrintingTest, CounterColumnZeroShowsNothingAndWaitsNever) {
+  OpenProgressRow();
+  Print(Paragraphs(1, 11));
+  EXPECT_EQ(kit::ScreenRowText(11), Rep(' ', 80));
+  EXPECT_TRUE(backend.pauses.empty());
+}
+
+// Ctrl-Break is acted on at the first progress write: the printout stops
+// after its first line and the run ends with 255.
+TEST_F(PrintingTest, CtrlBreakStopsPrintoutAtNextProgressWrite) {
+  OpenProgressRow();
+  backend.AddKey(keys::CtrlBreak);
+  WriteDocument(Paragraphs(1, 5));
+  MemoryPrinter printer;
+  try {
+    PrintDocument(printer, document, kTextStart, 12, kCodes);
+    ADD_FAILURE() << "the printout was not stopped";
+  } catch (const kit::ProgramEnded& ended) {
+    EXPECT_EQ(ended.exitCode, 255);
+    EXPECT_EQ(ended.shellText, "^C\n");
+  }
+  EXPECT_EQ(printer.bytes, kMargin + Line("Paragraph 1"));
+  EXPECT_TRUE(backend.pauses.empty());
+}
+
+TEST_F(PrintingTest, DocumentFailuresEndTheRun) {
+  struct Case {
+    const char* name;
+    fs::path path;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"missing", folder / "gone.exe", "Runtime error 002 at 0007:0052.\n"},
+      {"a directory", folder, "Runtime error 005 at 0007:007A.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryPrinter printer;
+    try {
+      PrintDocument(printer, c.path, kTextStart, 0, kCodes);
+      ADD_FAILURE() << "the printout did not fail";
+    } catch (const kit::ProgramEnded& ended) {
+      EXPECT_EQ(ended.shellText, c.report);
+    }
+  }
+}
+
+// What Alt-P does: the white-on-blue box, "Printing: " and the count after
+// it, and the document from the stub's text start on the printer device,
+// replacing what the device file held.
+TEST_F(PrintingTest, ProgressBoxAndPrintoutOnPrinterDevice) {
+  Stub().Image.ExePath = document.string();
+  Stub().Image.StubSize = kTextStart - 42;
+  Stub().CodeChars = kCodes;
+  WriteDocument("~Hello\r\n");
+  std::ofstream(gPrinterPath) << Rep('X', 1000);
+
+  PrintWithProgressBox();
+
+  EXPECT_EQ(ReadFile(gPrinterPath), kMargin + Line("Hello") + Line("") + FF);
+  for (int row = 10; row <= 12; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(kit::ScreenAttr(row, 24), 0x07);
+    for (int column = 25; column <= 55; ++column) EXPECT_EQ(kit::ScreenAttr(row, column), 0x1F);
+    EXPECT_EQ(kit::ScreenAttr(row, 56), 0x07);
+  }
+  EXPECT_EQ(kit::ScreenRowText(10, 25, 55), Rep(' ', 31));
+  EXPECT_EQ(kit::ScreenRowText(11, 25, 55), "     Printing:  2              ");
+  EXPECT_EQ(kit::ScreenRowText(12, 25, 55), Rep(' ', 31));
+  EXPECT_EQ(backend.pauses, std::vector<unsigned>(2, 25));
+}
+
+// A printer that cannot be opened stops everything before the document is read.
+TEST_F(PrintingTest, PrinterThatCannotBeOpenedEndsTheRun) {
+  gPrinterPath = (folder / "gone" / "lpt1").string();
+  try {
+    PrintDocument((folder / "gone.exe").string(), kTextStart, 0);
+    ADD_FAILURE() << "the printout did not fail";
+  } catch (const kit::ProgramEnded& ended) {
+    EXPECT_EQ(ended.exitCode, 2);
+    EXPECT_EQ(ended.shellText, "Runtime error 002 at 0007:0010.\n");
+  }
+}
+
+}  // namespace
+}  // namespace vellorin::stub

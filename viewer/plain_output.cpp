@@ -1,0 +1,82 @@
+#include "viewer/plain_output.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "common/block_file.h"
+#include "common/cp437.h"
+#include "common/screen_kit.h"
+
+namespace vellorin::stub {
+namespace {
+
+constexpr ErrorSite kSiteOpen{0x0008, 0x0010};
+constexpr ErrorSite kSiteSeek{0x0008, 0x0020};
+constexpr ErrorSite kSiteRead{0x0008, 0x0030};
+constexpr ErrorSite kSiteWrite{0x0008, 0x0040};
+
+bool IsCode(std::uint8_t c, const std::array<std::uint8_t, 4>& codes) {
+  // Codes take effect only when the first one is set, as on the screen.
+  if (codes[0] == 0) return false;
+  for (std::uint8_t code : codes) {
+    if (c == code) return true;
+  }
+  return false;
+}
+
+void WriteOut(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EPIPE) kit::Halt(0);  // the reader has had enough, as with a pager
+      kit::RuntimeErrorFromErrno(errno, kSiteWrite);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+std::string PlainTextPiece(std::string_view piece, const std::array<std::uint8_t, 4>& codes,
+                           bool& pendingCr) {
+  std::string out;
+  out.reserve(piece.size() + piece.size() / 2);
+  for (char ch : piece) {
+    const auto c = static_cast<std::uint8_t>(ch);
+    if (pendingCr) {
+      pendingCr = false;
+      if (c == '\n') {
+        out.push_back('\n');
+        continue;
+      }
+    }
+    if (c == '\r') {
+      pendingCr = true;  // a CR LF pair is one line end; a lone CR is dropped
+    } else if (IsCode(c, codes)) {
+      continue;
+    } else if (c == '\t' || c == '\n' || c == '\f') {
+      out.push_back(static_cast<char>(c));
+    } else if (c == 0) {
+      out.push_back(' ');
+    } else {
+      cp437::AppendUtf8(out, c);
+    }
+  }
+  return out;
+}
+
+void WritePlainText(const StubImage& image, const std::array<std::uint8_t, 4>& codes) {
+  BlockFile file;
+  if (const int err = file.Open(image.ExePath); err != 0) kit::RuntimeErrorFromErrno(err, kSiteOpen);
+  file.Seek(image.TextStart(), kSiteSeek);
+  std::vector<char> block(65536);
+  bool pendingCr = false;
+  while (const std::size_t got = file.Read(block.data(), block.size(), kSiteRead)) {
+    WriteOut(PlainTextPiece({block.data(), got}, codes, pendingCr));
+  }
+}
+
+}  // namespace vellorin::stub

@@ -1,0 +1,137 @@
+// Building the scrolling text window (Part 1.5): the constructor levels
+// window, text, bottom and outermost, each initialising its own fields.
+#include "viewer/text_scroller.h"
+
+#include <algorithm>
+
+#include "common/block_file.h"
+#include "common/screen_kit.h"
+
+namespace vellorin::stub {
+namespace {
+
+constexpr ErrorSite kSiteBottomOpen{0x0003, 0x0031};
+constexpr ErrorSite kSiteBottomSeek{0x0003, 0x0044};
+constexpr ErrorSite kSiteBottomRead{0x0003, 0x0057};
+constexpr ErrorSite kSiteBottomClose{0x0003, 0x006A};
+
+constexpr std::uint8_t kSpace = 32;
+
+}  // namespace
+
+WindowBytes ClipTextWindow(const WindowBytes& window) {
+  const int left = std::max<int>(window[0], 1);
+  const int top = std::max<int>(window[1], 1);
+  const int right = std::min<int>(window[2], kit::ScreenColumns);
+  const int bottom = std::min<int>(window[3], kit::ScreenRows);
+  if (left > right || top > bottom) {
+    return {1, 1, kit::ScreenColumns, kit::ScreenRows};
+  }
+  return {static_cast<std::uint8_t>(left), static_cast<std::uint8_t>(top),
+          static_cast<std::uint8_t>(right), static_cast<std::uint8_t>(bottom)};
+}
+
+// Window level.
+CursorWindow::CursorWindow(const WindowBytes& window) {
+  const WindowBytes w = ClipTextWindow(window);
+  AtTop = true;
+  AtBottom = false;
+  WinX1 = w[0];
+  WinY1 = w[1];
+  WinX2 = w[2];
+  WinY2 = w[3];
+  CurX = PrevX = WinX1;
+  CurY = PrevY = WinY1;
+  SavedWindow = {1, 1, kit::ScreenColumns, kit::ScreenRows};
+  Width = static_cast<std::uint8_t>(WinX2 - WinX1 + 1);
+  Height = static_cast<std::uint8_t>(WinY2 - WinY1 + 1);
+  Cells = static_cast<std::uint16_t>(Width * Height);
+}
+
+TextScroller::TextScroller(const WindowBytes& window, const std::array<std::uint8_t, 4>& colours,
+                           const std::array<std::uint8_t, 4>& codes, std::uint16_t lowWater,
+                           std::uint16_t highWater, std::int64_t textStart,
+                           std::int64_t lastBlockStart, std::int64_t textEnd,
+                           const std::string& fileName)
+    : CursorWindow(window) {
+  InitTextLevel(colours, codes, lowWater, highWater, textStart, textEnd);
+  InitBottomLevel(lastBlockStart, fileName);
+}
+
+// Text level: colours, codes, limits, row offsets.
+void TextScroller::InitTextLevel(const std::array<std::uint8_t, 4>& colours,
+                                 const std::array<std::uint8_t, 4>& codes,
+                                 std::uint16_t lowWater, std::uint16_t highWater,
+                                 std::int64_t textStart, std::int64_t textEnd) {
+  CodesEnabled = codes[0] != 0;
+  ColourAttr = colours;
+  CodeChar = codes;
+  RowLength.fill(0);
+  RowOffset.fill(0);
+  CurrentAttr = ColourAttr[0];
+  EndCol = EndRow = 0;
+  DrawPos = 0;
+  BottomOffset = 0;
+  BottomPos = 0;
+  Pending = 0;
+  TopOffset = 0;
+  LowWater = lowWater;
+  HighWater = highWater;
+  LastCommand = 0;
+  TextEnd = textEnd;
+  TextStart = textStart;
+  TopPos = textStart;
+  FirstShow = false;
+  PageCount = RowCount = 0;
+  LastSpace = NoSpace;
+  IndentTab = EndReached = false;
+  // 160 bytes a screen row, whatever width the kit found.
+  for (int r = 1; r <= Height; ++r) {
+    RowOffset[r - 1] = static_cast<std::uint16_t>((WinY1 - 1 + r - 1) * 160 + (WinX1 - 1) * 2);
+  }
+}
+
+// Bottom level: where the view for ScrollBottom starts, at a word start about
+// a quarter of the window's cells before the end of the file.
+void TextScroller::InitBottomLevel(std::int64_t lastBlockStart, const std::string& fileName) {
+  // 1. A quarter of the cells before the end, but not before the last block.
+  const std::int64_t fromBlock = (TextEnd - lastBlockStart) - Cells / 4;
+  BottomOffset = static_cast<std::int32_t>(std::max<std::int64_t>(fromBlock, 0));
+  const std::int64_t l = lastBlockStart + BottomOffset;
+  // 2. A use of the file of its own; the viewer's is closed meanwhile.
+  BlockFile file;
+  if (const int err = file.Open(fileName); err != 0) kit::RuntimeErrorFromErrno(err, kSiteBottomOpen);
+  // 3. Fifty bytes such that b[n] is the byte at l. For an empty text fewer
+  // than 50 bytes remain: error 100, as the design says.
+  const int n = l > 48 ? 49 : static_cast<int>(l);
+  std::array<std::uint8_t, 50> b{};
+  file.Seek(l - n, kSiteBottomSeek);
+  file.ReadExactly(b.data(), b.size(), kSiteBottomRead);
+  // 4. Start right after a space at l, or after the nearest space before it.
+  if (b[n] == kSpace) {
+    BottomOffset += 1;
+  } else if (n > 0) {  // with l at the very start of the file there is nothing before it
+    int j = n;
+    int k = 0;
+    do {
+      --j;
+      ++k;
+    } while (b[j] != kSpace && j != 0);
+    if (k > 1) BottomOffset -= k - 1;
+  }
+  // 5.
+  file.Close(kSiteBottomClose);
+  BottomPos = lastBlockStart + BottomOffset;
+}
+
+std::unique_ptr<TextScroller> TextScroller::New(
+    const WindowBytes& window, const std::array<std::uint8_t, 4>& colours,
+    const std::array<std::uint8_t, 4>& codes, std::uint16_t lowWater, std::uint16_t highWater,
+    std::int64_t textStart, std::int64_t lastBlockStart, std::int64_t textEnd,
+    const std::string& fileName) {
+  // Running out of memory throws, and the stub's main turns that into 203.
+  return std::make_unique<TextScroller>(window, colours, codes, lowWater, highWater, textStart,
+                                        lastBlockStart, textEnd, fileName);
+}
+
+}  // namespace vellorin::stub
