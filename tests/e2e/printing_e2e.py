@@ -62,6 +62,9 @@ class PrintingEndToEnd(unittest.TestCase):
         box = self.tmux.wait_text("Printing: ").splitlines()
         self.assertEqual(box[10][29:39], "Printing: ")
         self.assertRegex(box[10][40:45], r"^\d+ *$")
+        coloured = self.tmux.screen(colours=True).splitlines()[10]
+        coloured = coloured.replace("\x1b[97m\x1b[44m", "\x1b[97;44m")
+        self.assertIn("\x1b[97;44m" + " " * 5 + "Printing: ", coloured)
         screen = self.tmux.wait_for(lambda s: "Printing" not in s, timeout=30).splitlines()
         self.assertEqual(screen[0][1:1 + len(FIRST)], FIRST)
         deadline = time.time() + 5

@@ -1,0 +1,153 @@
+// The text block buffer (Part 1.3): one block of at most BufferSize bytes of
+// the document in memory, moved through the file one block step (two thirds
+// of the buffer) at a time, so a text of any length is shown from a fixed
+// amount of memory.
+#include "viewer/block_buffer.h"
+
+#include <algorithm>
+
+#include "common/screen_kit.h"
+
+namespace vellorin::stub {
+namespace {
+
+constexpr ErrorSite kSiteSize{0x0004, 0x0021};
+constexpr ErrorSite kSiteFirstClose{0x0004, 0x0034};
+constexpr ErrorSite kSiteReopen{0x0004, 0x0047};
+constexpr ErrorSite kSiteSeek{0x0004, 0x005A};
+constexpr ErrorSite kSiteRead{0x0004, 0x006D};
+
+}  // namespace
+
+std::vector<std::uint8_t> TextBuffer;
+std::uint16_t ScanPos = 0;
+std::uint64_t OutOfBufferReads = 0;
+std::unique_ptr<TextScroller> Scroller;
+DocViewer Viewer;
+
+bool DocViewer::Open(std::uint16_t bufferSize, std::uint16_t reserve, std::int64_t textStart,
+                     const WindowBytes& window, const std::array<std::uint8_t, 4>& colours,
+                     const std::array<std::uint8_t, 4>& codes, const std::string& fileName) {
+  // 1.
+  FileOpen = false;
+  if (DocFile.Open(fileName) != 0) return false;
+  // 2.
+  FileOpen = true;
+  BufferSize = bufferSize;
+  Reserve = reserve;
+  BlockStep = static_cast<std::uint16_t>((BufferSize / 3) * 2);
+  HighWater = static_cast<std::uint16_t>(BufferSize - (Reserve + 500));
+  // 3.
+  TextEnd = DocFile.Size(kSiteSize) - 1;
+  DocFile.Close(kSiteFirstClose);
+  // 4.
+  TextStart = textStart;
+  // 5. Division truncates toward zero, as in the design.
+  LastBlockStart = TextStart + ((TextEnd - TextStart) / BlockStep) * BlockStep;
+  // 6. The screenful estimate of the window as the scroller will use it, so
+  // a record with an impossible window cannot push the last block so far
+  // back that it misses the end of the file.
+  const WindowBytes w = ClipTextWindow(window);
+  const auto cells = static_cast<std::uint16_t>((w[2] - w[0] + 1) * (w[3] - w[1] + 1));
+  const std::uint16_t screenfulEstimate = cells / 8;
+  if (TextEnd - LastBlockStart <= screenfulEstimate + 80) LastBlockStart -= BlockStep;
+  LastBlockStart = std::max(LastBlockStart, TextStart);
+  // 7. An index, not an address, reads the buffer: no placement is needed.
+  TextBuffer.assign(static_cast<std::size_t>(BufferSize) + 1, 0);
+  // 8.
+  ScanPos = 0;
+  // 9.
+  Scroller = TextScroller::New(window, colours, codes, static_cast<std::uint16_t>(Reserve + 500),
+                               HighWater, TextStart, LastBlockStart, TextEnd, fileName);
+  // 10.
+  if (const int err = DocFile.Open(fileName); err != 0) kit::RuntimeErrorFromErrno(err, kSiteReopen);
+  return true;
+}
+
+// Reads the block at BlockStart; a short read at the end of the file is no
+// error, and a position past the end reads nothing.
+void DocViewer::LoadBlock() {
+  DocFile.Seek(BlockStart, kSiteSeek);
+  ReadCount = static_cast<std::uint16_t>(DocFile.Read(TextBuffer.data(), BufferSize, kSiteRead));
+}
+
+void DocViewer::SetFirstBlockLimit() {
+  BlockLimit = ReadCount < HighWater ? BlockStart + ReadCount - 1 : BlockStart + HighWater;
+}
+
+void DocViewer::ShowFrom(std::int64_t position) {
+  // 1.
+  if (position >= TextEnd) position = TextEnd - 100;
+  // 2.
+  std::int32_t offset = 0;
+  if (position <= TextStart) {
+    BlockStart = TextStart;
+    BlockNumber = 1;
+  } else {
+    const std::int64_t d = position - TextStart;
+    BlockStart = TextStart + (d / BlockStep) * BlockStep;
+    BlockNumber = d / BlockStep + 1;
+    offset = static_cast<std::int32_t>(d % BlockStep);
+  }
+  // 3. On a viewer whose Open failed this positions a file that is not
+  // open: runtime error 103.
+  LoadBlock();
+  // 4.
+  SetFirstBlockLimit();
+  // 5.
+  Scroller->Begin(position);
+  // 6.
+  ScrollCommand command;
+  do {
+    command = Scroller->Run(offset);
+    if (command != ScrollQuit) offset = MoveBlock(command);
+  } while (command != ScrollQuit);
+}
+
+std::int32_t DocViewer::MoveBlock(ScrollCommand request) {
+  switch (request) {
+    case ScrollPageDown:
+      if (TextEnd <= BlockLimit) return 0;
+      BlockStart += BlockStep;
+      BlockNumber += 1;
+      LoadBlock();
+      if (ReadCount > HighWater) {
+        BlockLimit += BlockStep;
+      } else {
+        BlockLimit += BlockStep - (HighWater - ReadCount + 1);
+      }
+      return BlockStep;
+    case ScrollPageUp:
+      if (BlockNumber <= 1) return 0;
+      BlockStart -= BlockStep;
+      BlockNumber -= 1;
+      LoadBlock();
+      BlockLimit -= BlockStep;
+      return -static_cast<std::int32_t>(BlockStep);
+    case ScrollBottom:
+      BlockStart = LastBlockStart;
+      BlockNumber = (LastBlockStart - TextStart) / BlockStep + 1;
+      LoadBlock();
+      BlockLimit = TextEnd;
+      return 0;
+    case ScrollTop:
+      BlockStart = TextStart;
+      BlockNumber = 1;
+      LoadBlock();
+      SetFirstBlockLimit();
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void DocViewer::Close() {
+  if (!FileOpen) return;
+  Scroller.reset();
+  TextBuffer.clear();
+  TextBuffer.shrink_to_fit();
+  DocFile.CloseIgnoringErrors();
+  FileOpen = false;
+}
+
+}  // namespace vellorin::stub
