@@ -6,10 +6,14 @@
 //   CR LF                      move to the start of the next row
 //   CSI 3x;4x m / CSI 9x;4x m  colours: 16 PC colours as ANSI colours
 //   UTF-8 text                 the glyphs of code page 437
+//   CSI top ; bottom r         a scroll region (it homes the cursor), and
+//   CSI n S / CSI n T          scrolling it up or down, then CSI r to reset it
 // It remembers what the terminal shows, so an unchanged cell, cursor position
-// or colour costs nothing.
+// or colour costs nothing, and when the new screen is the old one shifted by
+// whole rows it moves those rows on the terminal and sends only the new ones.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "common/backend.h"
@@ -25,11 +29,19 @@ class TerminalRenderer {
   void Invalidate();
 
  private:
+  struct Shift {
+    int first = 0, last = -1;  // rows of the new screen that are old rows moved
+    int by = 0;                // positive: the content moved up by this many rows
+  };
+  Shift FindShift(const kit::VideoMemory& next) const;
+  void ApplyShift(std::string& out, const Shift& shift);
+  bool RowEquals(const kit::VideoMemory& next, int nextRow, int shownRow) const;
   void MoveTo(std::string& out, int row, int column);
   void SetAttribute(std::string& out, std::uint8_t attribute);
 
   kit::VideoMemory shown_{};
   bool valid_ = false;
+  std::array<bool, kit::ScreenRows> rowUnknown_{};  // rows blanked by a scroll
   int row_ = -1;      // cursor row on the terminal, 0-based; -1 unknown
   int column_ = -1;
   int attribute_ = -1;

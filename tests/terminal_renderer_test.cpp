@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
+
 namespace vellorin {
 namespace {
 
@@ -71,6 +74,101 @@ TEST(TerminalRenderer, InvalidateRepaintsEverything) {
   renderer.Update(Blank(), kHidden);
   renderer.Invalidate();
   EXPECT_GE(renderer.Update(Blank(), kHidden).size(), 2000u);
+}
+
+}  // namespace
+}  // namespace vellorin
+
+namespace vellorin {
+namespace {
+
+// A screen whose rows 2..23 hold numbered lines starting at first.
+kit::VideoMemory Lines(int first) {
+  kit::VideoMemory video = Blank(0x71);
+  for (int row = 2; row <= 23; ++row) {
+    const std::string text = "line " + std::to_string(first + row - 2);
+    for (std::size_t i = 0; i < text.size(); ++i) Put(video, row, 3 + static_cast<int>(i), text[i], 0x71);
+  }
+  for (int column = 1; column <= 80; ++column) Put(video, 25, column, '=', 0x17);
+  return video;
+}
+
+// Plays the bytes on a model terminal: enough of one to follow what the
+// renderer sends, so the result can be compared cell by cell.
+class ModelTerminal {
+ public:
+  void Play(const std::string& bytes);
+  std::string Row(int row) const { return rows_[row - 1]; }
+
+ private:
+  std::array<std::string, 25> rows_{std::string(80, ' ')};
+  int row_ = 0, column_ = 0, top_ = 0, bottom_ = 24;
+};
+
+void ModelTerminal::Play(const std::string& bytes) {
+  for (auto& r : rows_) r.resize(80, ' ');
+  for (std::size_t i = 0; i < bytes.size();) {
+    const char c = bytes[i];
+    if (c == '\x1b') {
+      std::size_t end = i + 2;
+      while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7e)) ++end;
+      const std::string params = bytes.substr(i + 2, end - i - 2);
+      const char final = bytes[end];
+      i = end + 1;
+      int a = 0, b = 0;
+      std::sscanf(params.c_str(), "%d;%d", &a, &b);
+      if (final == 'H') {
+        row_ = a - 1;
+        column_ = b - 1;
+      } else if (final == 'r') {
+        top_ = params.empty() ? 0 : a - 1;
+        bottom_ = params.empty() ? 24 : b - 1;
+        row_ = column_ = 0;
+      } else if (final == 'S' || final == 'T') {
+        for (int n = 0; n < a; ++n) {
+          if (final == 'S') {
+            for (int r = top_; r < bottom_; ++r) rows_[r] = rows_[r + 1];
+            rows_[bottom_] = std::string(80, ' ');
+          } else {
+            for (int r = bottom_; r > top_; --r) rows_[r] = rows_[r - 1];
+            rows_[top_] = std::string(80, ' ');
+          }
+        }
+      }
+    } else if (c == '\r') {
+      column_ = 0;
+      ++i;
+    } else if (c == '\n') {
+      ++row_;
+      ++i;
+    } else {
+      rows_[row_][column_] = c;
+      if (column_ < 79) ++column_;
+      ++i;
+    }
+  }
+}
+
+TEST(TerminalRenderer, OneRowScrolledSendsOneRowOfText) {
+  for (int by : {1, -1, 5, -22}) {
+    TerminalRenderer renderer;
+    ModelTerminal terminal;
+    terminal.Play(renderer.Update(Lines(100), kHidden));
+    const std::string bytes = renderer.Update(Lines(100 + by), kHidden);
+    terminal.Play(bytes);
+    const kit::VideoMemory expected = Lines(100 + by);
+    for (int row = 1; row <= 25; ++row) {
+      std::string text;
+      for (int column = 1; column <= 80; ++column) {
+        text.push_back(static_cast<char>(expected[(row - 1) * kit::RowBytes + (column - 1) * 2]));
+      }
+      EXPECT_EQ(terminal.Row(row), text) << "shift " << by << " row " << row;
+    }
+    if (by == 1 || by == -1) {
+      EXPECT_NE(bytes.find(by > 0 ? "\x1b[2;23r\x1b[1S" : "\x1b[2;23r\x1b[1T"), std::string::npos);
+      EXPECT_LT(bytes.size(), 150u) << "shift " << by;  // one new row, not a page
+    }
+  }
 }
 
 }  // namespace
