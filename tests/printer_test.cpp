@@ -73,6 +73,13 @@ TEST_F(PrinterTest, FailuresEndTheRunWithTheMappedCode) {
        "Runtime error 002 at 0007:0010.\n"},
       {"device full", [](const fs::path&) { return std::string("/dev/full"); },
        "Runtime error 101 at 0007:0024.\n"},
+      {"a pipe nobody reads",
+       [](const fs::path& f) {
+         const fs::path fifo = f / "unread";
+         mkfifo(fifo.c_str(), 0600);
+         return fifo.string();
+       },
+       "Runtime error 152 at 0007:0010.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -178,6 +178,22 @@ TEST_F(PrintingTest, CtrlBreakStopsPrintoutAtNextProgressWrite) {
   EXPECT_TRUE(backend.pauses.empty());
 }
 
+// A Ctrl-Break left over from viewing ends the run at "Printing: ", before
+// the printer is touched.
+TEST_F(PrintingTest, CtrlBreakFromViewingEndsAtTheBoxBeforeThePrinterOpens) {
+  Stub().Image.ExePath = document.string();
+  Stub().Image.StubSize = kTextStart - 42;
+  WriteDocument(Paragraphs(1, 5));
+  backend.AddKey(keys::CtrlBreak);
+  try {
+    PrintWithProgressBox();
+    ADD_FAILURE() << "the printout was not stopped";
+  } catch (const kit::ProgramEnded& ended) {
+    EXPECT_EQ(ended.exitCode, 255);
+  }
+  EXPECT_FALSE(fs::exists(gPrinterPath));
+}
+
 TEST_F(PrintingTest, DocumentFailuresEndTheRun) {
   struct Case {
     const char* name;

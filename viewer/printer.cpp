@@ -21,26 +21,39 @@ constexpr std::string_view kFormFeed = "\f";
 // "file not found" rather than leave a plain file behind in /dev.
 bool IsDeviceFolder(const std::string& path) { return path.starts_with("/dev/"); }
 
+// Opens without waiting: a named pipe nobody reads is a printer that is not
+// ready (ENXIO), not a reason to hang. Writes wait again, as on a printer.
 int OpenForWriting(const std::string& path) {
-  int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
+  int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   if (!IsDeviceFolder(path)) flags |= O_CREAT | O_TRUNC;
   int fd;
   do {
     fd = open(path.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);  // a pipe's open waits for its reader
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return fd;
+  const int status = fcntl(fd, F_GETFL);
+  if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) {
+    const int err = errno;
+    close(fd);
+    errno = err;
+    return -1;
+  }
   return fd;
 }
 
 }  // namespace
 
+// The line and its end go out in one write, so a reader never sees half a line.
 void Printer::WriteLine(std::string_view text) {
   std::string line(text);
   line += kLineEnd;
   Send(line);
 }
 
+// Ends the page.
 void Printer::FormFeed() { Send(kFormFeed); }
 
+// Opens the printer or ends the run with the code its errno maps to.
 DevicePrinter::DevicePrinter(const std::string& path) {
   fd_ = OpenForWriting(path);
   if (fd_ < 0) kit::RuntimeErrorFromErrno(errno, kSiteOpen);
@@ -53,6 +66,7 @@ DevicePrinter::DevicePrinter(const std::string& path) {
   sigaction(SIGPIPE, &ignore, &savedPipeAction_);
 }
 
+// Closes a printer the run left open, without a report.
 DevicePrinter::~DevicePrinter() {
   if (const int fd = Release(); fd >= 0) close(fd);
 }
@@ -72,6 +86,7 @@ void DevicePrinter::Send(std::string_view bytes) {
   }
 }
 
+// Closes the printer; EINTR counts as closed, as the descriptor is gone.
 void DevicePrinter::Close() {
   const int fd = Release();
   if (fd < 0) kit::RuntimeError(ErrorCode::FileNotOpen, kSiteClose);

@@ -18,7 +18,9 @@ using CodeCharSet = std::array<std::uint8_t, 4>;
 // What NextPrintLine works on: the open document and the place reached in it.
 struct PrintReader {
   BlockFile& Document;
-  std::int64_t ReadPos;  // the next unread byte is at ReadPos + 1
+  // The next unread byte is at ReadPos + 1; 64 bits so that documents
+  // beyond 2 GiB print to the end.
+  std::int64_t ReadPos;
   CodeCharSet CodeChars;
 };
 
