@@ -333,9 +333,9 @@ void AddExitProcedure(std::function<void()> procedure) {
   state.exitProcedures.push_back(std::move(procedure));
 }
 
-void Halt(int exitCode) {
+void Halt(int exitCode, std::string_view shellText) {
   if (state.ctrlBreak) ActOnCtrlBreak();
-  EndRun(exitCode, {});
+  EndRun(exitCode, shellText);
 }
 
 void RuntimeError(ErrorCode code, ErrorSite site) {

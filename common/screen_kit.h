@@ -93,8 +93,10 @@ void CheckCtrlBreak();
 // Exit procedures run last registered first, at every end of the run.
 void AddExitProcedure(std::function<void()> procedure);
 
-// Ends the run with an exit code; the one way out of both programs.
-[[noreturn]] void Halt(int exitCode);
+// Ends the run with an exit code; the one way out of both programs. The
+// shell text (a last message) is written where the user sees it after the
+// end, since the program's own screen goes away with it.
+[[noreturn]] void Halt(int exitCode, std::string_view shellText = {});
 // Ends the run with "Runtime error NNN at XXXX:XXXX." and the code.
 [[noreturn]] void RuntimeError(ErrorCode code, ErrorSite site);
 [[noreturn]] void RuntimeErrorFromErrno(int err, ErrorSite site);

@@ -25,16 +25,19 @@ struct Pass {
   bool LightBackground = false;       // cyan or light gray: prompts are then black
 };
 
+// The digit keys of the eight-line colour menus.
 const AnswerSet& Digits() {
   static const AnswerSet set = AnswerRange('1', '8');
   return set;
 }
 
+// Answers to a yes-or-no question.
 const AnswerSet& YesNo() {
   static const AnswerSet set = AnswerChars("YN");
   return set;
 }
 
+// Answers to a choice between two numbered lines.
 const AnswerSet& OneOrTwo() {
   static const AnswerSet set = AnswerChars("12");
   return set;
@@ -63,12 +66,15 @@ constexpr std::array<LaterColour, 3> kLaterColours = {{
      LabelLine::FourthCode},
 }};
 
+// Whether this pass has drawn a border.
 bool HasBorder(const Pass& pass) { return pass.Record.BorderStyle != BorderNone; }
 
+// Keeps the prompts readable on cyan and light gray.
 void InkBlackOnLightBackground(const Pass& pass) {
   if (pass.LightBackground) kit::SetForeground(0);
 }
 
+// The attribute of a colour on this pass's screen background.
 std::uint8_t WithScreenBackground(const Pass& pass, std::uint8_t colour) {
   return static_cast<std::uint8_t>(pass.ScreenBackground * 16 + colour);
 }
@@ -83,6 +89,7 @@ void RefuseSelection(std::string_view why) {
   WaitForEnter();
 }
 
+// A pass starts on the whole screen, cleared in whatever attribute is current.
 void StartPass(Pass& pass) {
   kit::SetWindow(1, 1, kit::ScreenColumns, kit::ScreenRows);
   pass.LightBackground = false;
@@ -92,11 +99,13 @@ void StartPass(Pass& pass) {
   ClearWindow();
 }
 
+// The title over the first question.
 void WriteBanner() {
   WriteLine(" ************************* VELLORIN DEFAULT SETTINGS ************************** ");
   WriteLine();
 }
 
+// The screen background, from the background menu in the current attribute.
 void AskScreenBackground(Pass& pass) {
   ShowColourMenu(BackgroundPalette, MenuWording::Plain, MenuInk::Current);
   WriteLine();
@@ -105,12 +114,14 @@ void AskScreenBackground(Pass& pass) {
   pass.LightBackground = digit == '4' || digit == '8';
 }
 
+// The whole screen takes the chosen background at once.
 void PaintScreenBackground(const Pass& pass) {
   InkBlackOnLightBackground(pass);
   kit::SetBackground(pass.ScreenBackground);
   ClearWindow();
 }
 
+// The border colour, on the screen background.
 void AskBorderColour(Pass& pass) {
   ClearWindow();
   ShowColourMenu(ForegroundPalette, MenuWording::Plain, MenuInk::OwnColours);
@@ -120,6 +131,7 @@ void AskBorderColour(Pass& pass) {
   pass.Record.BorderAttr = WithScreenBackground(pass, PaletteColour(ForegroundPalette, digit));
 }
 
+// Single or double line, each shown with a sample of its box.
 void AskBorderType(Pass& pass) {
   ClearWindow();
   WriteLine("       1. Single line border\xDA\xC4\xC4\xC4\xBF");
@@ -129,10 +141,12 @@ void AskBorderType(Pass& pass) {
   pass.Record.BorderStyle = digit == '1' ? BorderSingle : BorderDouble;
 }
 
+// A screen column or row within the given range.
 std::uint8_t AskPlace(std::string_view prompt, std::uint8_t first, std::uint8_t last) {
   return static_cast<std::uint8_t>(AskNumber(prompt, AnswerRange(first, last)));
 }
 
+// The four border lines' columns and rows.
 void AskBorderPlace(Pass& pass) {
   DefaultsRecord& r = pass.Record;
   ClearWindow();
@@ -150,6 +164,7 @@ void ChooseKeyLineStyle(Pass& pass) {
   if (pass.Record.BorderRight - pass.Record.BorderLeft < 60) pass.Record.KeyLineStyle = KeyLineNarrow;
 }
 
+// Everything about the border, ending with its preview.
 void AskBorder(Pass& pass) {
   AskBorderColour(pass);
   AskBorderType(pass);
@@ -167,6 +182,7 @@ void TakeWholeScreen(Pass& pass) {
   pass.Record.BorderBottom = kit::ScreenRows;
 }
 
+// Whether there is a border, and then the border or the whole screen.
 void AskForBorder(Pass& pass) {
   const std::uint8_t answer = AskKey("Do you wish to have a border around the text window? (Y/N) ", YesNo());
   if (answer == 'Y') {
@@ -176,6 +192,7 @@ void AskForBorder(Pass& pass) {
   }
 }
 
+// The border's interior, or the whole screen, cleared in the screen background.
 void OpenFrameInterior(const Pass& pass) {
   const DefaultsRecord& r = pass.Record;
   if (HasBorder(pass)) {
@@ -187,6 +204,7 @@ void OpenFrameInterior(const Pass& pass) {
   ClearWindow();
 }
 
+// What the margin questions mean.
 void ExplainMargins() {
   WriteLine("You may have margins between the border");
   WriteLine("(or edge of screen) and the text display");
@@ -195,6 +213,7 @@ void ExplainMargins() {
   WriteLine();
 }
 
+// A margin of 0 up to the largest allowed.
 std::uint8_t AskMargin(std::string_view prompt, std::uint8_t largest) {
   return static_cast<std::uint8_t>(AskNumber(prompt, AnswerRange(0, largest)));
 }
@@ -203,10 +222,14 @@ std::uint8_t AskMargin(std::string_view prompt, std::uint8_t largest) {
 // screen's edge, one cell further out.
 void AskMargins(Pass& pass) {
   DefaultsRecord& r = pass.Record;
-  r.TextLeft = static_cast<std::uint8_t>(r.BorderLeft + AskMargin("Number of spaces for left margin (0-5): ", 5) + 1);
-  r.TextRight = static_cast<std::uint8_t>(r.BorderRight - AskMargin("Number of spaces for right margin (0-5): ", 5) - 1);
-  r.TextTop = static_cast<std::uint8_t>(r.BorderTop + AskMargin("Number of lines for top margin (0-2): ", 2) + 1);
-  r.TextBottom = static_cast<std::uint8_t>(r.BorderBottom - AskMargin("Number of lines for bottom margin (0-2): ", 2) - 1);
+  const std::uint8_t left = AskMargin("Number of spaces for left margin (0-5): ", 5);
+  r.TextLeft = static_cast<std::uint8_t>(r.BorderLeft + left + 1);
+  const std::uint8_t right = AskMargin("Number of spaces for right margin (0-5): ", 5);
+  r.TextRight = static_cast<std::uint8_t>(r.BorderRight - right - 1);
+  const std::uint8_t top = AskMargin("Number of lines for top margin (0-2): ", 2);
+  r.TextTop = static_cast<std::uint8_t>(r.BorderTop + top + 1);
+  const std::uint8_t bottom = AskMargin("Number of lines for bottom margin (0-2): ", 2);
+  r.TextBottom = static_cast<std::uint8_t>(r.BorderBottom - bottom - 1);
   if (HasBorder(pass)) return;
   --r.TextLeft;
   --r.TextTop;
@@ -259,6 +282,7 @@ void ReverseBorderColours(Pass& pass) {
   r.KeyLineAttr = r.BorderAttr;
 }
 
+// With a border the key line takes its colours, as they are or reversed.
 void AskBorderKeyLineColours(Pass& pass) {
   WriteLine("       1. Use border colors.");
   WriteLine("       2. Reverse border colors.");
@@ -285,6 +309,7 @@ std::uint8_t AskKeyLineForeground(const Pass& pass, std::uint8_t background) {
   }
 }
 
+// Without a border the key line has colours of its own.
 void AskPlainKeyLineColours(Pass& pass) {
   ShowColourMenu(BackgroundPalette, MenuWording::Plain, MenuInk::OwnColours);
   WriteLine();
@@ -295,6 +320,7 @@ void AskPlainKeyLineColours(Pass& pass) {
   pass.Record.KeyLineAttr = static_cast<std::uint8_t>(background * 16 + foreground);
 }
 
+// The key line attribute, the border's way or its own.
 void AskKeyLineColours(Pass& pass) {
   if (HasBorder(pass)) {
     AskBorderKeyLineColours(pass);
@@ -303,11 +329,13 @@ void AskKeyLineColours(Pass& pass) {
   }
 }
 
+// From here on every question is asked inside the future text window.
 void OpenTextWindow(const DefaultsRecord& r) {
   kit::SetWindow(r.TextLeft, r.TextTop, r.TextRight, r.TextBottom);
   ClearWindow();
 }
 
+// The main colour and its code; nothing earlier can clash with them.
 void AskMainColour(Pass& pass) {
   DefaultsRecord& r = pass.Record;
   ShowColourMenu(ForegroundPalette, MenuWording::Plain, MenuInk::OwnColours);
@@ -373,6 +401,7 @@ void AskCodeCharacter(Pass& pass, int n) {
   }
 }
 
+// All four colours shown; Y ends the dialogue, N starts it again.
 bool AskConfirmation(const Pass& pass) {
   ClearWindow();
   ShowColourLabels(pass.Record, LabelLine::AllColours);

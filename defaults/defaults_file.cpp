@@ -52,6 +52,7 @@ Target ExamineTarget(const std::string& path) {
   kit::RuntimeError(code, site);
 }
 
+// The same, for a failure that errno names.
 [[noreturn]] void FailAfterCreate(const std::string& newPath, int err, ErrorSite site) {
   unlink(newPath.c_str());
   kit::RuntimeErrorFromErrno(err, site);
@@ -62,7 +63,9 @@ void FillNewFile(int fd, const std::string& newPath, const DefaultsRecord& recor
   if (fchmod(fd, mode) != 0) FailAfterCreate(newPath, errno, kSiteMode);
   const ssize_t written = write(fd, &record, sizeof record);
   if (written < 0) FailAfterCreate(newPath, errno, kSiteWrite);
-  if (static_cast<std::size_t>(written) != sizeof record) FailAfterCreate(newPath, ErrorCode::DiskWriteError, kSiteWrite);
+  if (static_cast<std::size_t>(written) != sizeof record) {
+    FailAfterCreate(newPath, ErrorCode::DiskWriteError, kSiteWrite);
+  }
   if (fsync(fd) != 0) FailAfterCreate(newPath, errno, kSiteSync);
   if (close(fd) != 0) FailAfterCreate(newPath, errno, kSiteClose);
 }
@@ -73,14 +76,6 @@ std::string ReportCannotCreate() {
   kit::WriteLine(kCannotWrite);
   kit::WriteLine(kOutOfSpace);
   return std::string(kCannotWrite) + "\n" + std::string(kOutOfSpace) + "\n";
-}
-
-// The kit's Halt with text for the shell. The terminal's own screen comes
-// back at the end, so this is where a last message stays readable.
-[[noreturn]] void EndWithShellText(std::string_view shellText) {
-  kit::CheckCtrlBreak();
-  kit::CurrentBackend().End(0, shellText);
-  std::abort();  // a back end's End never returns
 }
 
 }  // namespace
@@ -103,7 +98,10 @@ void WriteDefaultsFileAndEnd(const DefaultsRecord& record, std::uint8_t startAtt
   kit::SetTextAttribute(startAttribute);
   kit::SetWindow(1, 1, kit::ScreenColumns, kit::ScreenRows);
   kit::ClearWindow();
-  EndWithShellText(shellText);
+  // The terminal's own screen comes back at the end, so the shell is where
+  // the messages stay readable.
+  kit::CheckCtrlBreak();
+  kit::Halt(0, shellText);
 }
 
 }  // namespace vellorin::defaults

@@ -16,8 +16,8 @@ namespace {
 constexpr std::string_view kDot = "\xF9";
 
 struct Label {
-  int Colour;      // 1 to 4
-  bool WithCode;   // preceded by the colour's code character
+  int Colour;     // 1 to 4
+  bool WithCode;  // preceded by the colour's code character
   std::string_view Text;
 };
 
@@ -36,6 +36,7 @@ constexpr std::array<Label, 4> kFourthCode = {
 constexpr std::array<Label, 4> kAllColours = {
     {{1, true, "Color1 "}, {2, true, "Color2 "}, {3, true, "Color3 "}, {4, true, "Color4"}}};
 
+// The labels of one line, in the order they are written.
 std::span<const Label> LabelsOf(LabelLine line) {
   switch (line) {
     case LabelLine::SecondColour: return kSecondColour;
@@ -52,10 +53,12 @@ std::span<const Label> LabelsOf(LabelLine line) {
 // One character as a string, for the kit's string writers.
 std::string OneChar(std::uint8_t c) { return std::string(1, static_cast<char>(c)); }
 
+// Single-line pieces for BorderSingle, double-line ones for any other style.
 const BorderChars& BoxOf(const DefaultsRecord& record) {
   return record.BorderStyle == BorderSingle ? SingleLineBorder : DoubleLineBorder;
 }
 
+// The four corners, in BorderAttr.
 void DrawCorners(const DefaultsRecord& r, const BorderChars& box) {
   kit::WriteAt(OneChar(box.TopLeft), r.BorderTop, r.BorderLeft, r.BorderAttr);
   kit::WriteAt(OneChar(box.TopRight), r.BorderTop, r.BorderRight, r.BorderAttr);
@@ -63,6 +66,7 @@ void DrawCorners(const DefaultsRecord& r, const BorderChars& box) {
   kit::WriteAt(OneChar(box.BottomRight), r.BorderBottom, r.BorderRight, r.BorderAttr);
 }
 
+// The top and bottom lines left to right, then the sides top to bottom.
 void DrawSides(const DefaultsRecord& r, const BorderChars& box) {
   for (int column = r.BorderLeft + 1; column <= r.BorderRight - 1; ++column) {
     kit::WriteAt(OneChar(box.Horizontal), r.BorderTop, column, r.BorderAttr);

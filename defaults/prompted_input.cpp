@@ -13,9 +13,13 @@ constexpr unsigned kBeepMs = 50;
 constexpr std::size_t kLongestJudgedRun = 32;
 constexpr std::int64_t kLargestMagnitude = std::int64_t{1} << 31;  // of a negative 32-bit value
 
+// Every code up to the space counts as a blank before and after a number.
 bool IsBlank(char c) { return static_cast<std::uint8_t>(c) <= 32; }
 
-std::uint8_t UpperCase(std::uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 32) : c; }
+// Only the letters a to z change.
+std::uint8_t UpperCase(std::uint8_t c) {
+  return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 32) : c;
+}
 
 // The value of a digit in the given base, or -1 when it is none.
 int DigitValue(char c, int base) {

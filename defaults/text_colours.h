@@ -18,11 +18,15 @@ inline constexpr std::array<std::uint8_t DefaultsRecord::*, 4> ColourCodeFields 
 
 // The attribute of text colour n (1 to 4).
 inline std::uint8_t& ColourAttr(DefaultsRecord& record, int n) { return record.*ColourAttrFields[n - 1]; }
-inline std::uint8_t ColourAttr(const DefaultsRecord& record, int n) { return record.*ColourAttrFields[n - 1]; }
+inline std::uint8_t ColourAttr(const DefaultsRecord& record, int n) {
+  return record.*ColourAttrFields[n - 1];
+}
 
 // The code character of text colour n (1 to 4); 0 for none.
 inline std::uint8_t& ColourCode(DefaultsRecord& record, int n) { return record.*ColourCodeFields[n - 1]; }
-inline std::uint8_t ColourCode(const DefaultsRecord& record, int n) { return record.*ColourCodeFields[n - 1]; }
+inline std::uint8_t ColourCode(const DefaultsRecord& record, int n) {
+  return record.*ColourCodeFields[n - 1];
+}
 
 // The ink that text colour n is shown in: its attribute's foreground.
 inline std::uint8_t ColourInk(const DefaultsRecord& record, int n) {

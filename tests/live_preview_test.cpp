@@ -61,10 +61,10 @@ TEST_P(DrawBorderTest, BoxOnBlack) {
     int row, column;
     std::uint8_t character;
   } cells[] = {
-      {r.BorderTop, r.BorderLeft, box.TopLeft},         {r.BorderTop, r.BorderRight, box.TopRight},
-      {r.BorderBottom, r.BorderLeft, box.BottomLeft},   {r.BorderBottom, r.BorderRight, box.BottomRight},
-      {r.BorderTop, r.BorderLeft + 1, box.Horizontal},  {r.BorderBottom, r.BorderRight - 1, box.Horizontal},
-      {r.BorderTop + 1, r.BorderLeft, box.Vertical},    {r.BorderBottom - 1, r.BorderRight, box.Vertical},
+      {r.BorderTop, r.BorderLeft, box.TopLeft},        {r.BorderTop, r.BorderRight, box.TopRight},
+      {r.BorderBottom, r.BorderLeft, box.BottomLeft},  {r.BorderBottom, r.BorderRight, box.BottomRight},
+      {r.BorderTop, r.BorderLeft + 1, box.Horizontal}, {r.BorderBottom, r.BorderRight - 1, box.Horizontal},
+      {r.BorderTop + 1, r.BorderLeft, box.Vertical},   {r.BorderBottom - 1, r.BorderRight, box.Vertical},
   };
   for (const auto& cell : cells) {
     EXPECT_EQ(kit::ScreenChar(cell.row, cell.column), cell.character) << cell.row << "," << cell.column;
@@ -80,10 +80,11 @@ TEST_P(DrawBorderTest, BoxOnBlack) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Boxes, DrawBorderTest,
-                         ::testing::Values(BorderCase{"SingleWholeScreen", Framed(BorderSingle, 1, 80, 1, 25), SingleLineBorder},
-                                           BorderCase{"DoubleSmallest", Framed(BorderDouble, 18, 63, 5, 21), DoubleLineBorder}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, DrawBorderTest,
+    ::testing::Values(BorderCase{"SingleWholeScreen", Framed(BorderSingle, 1, 80, 1, 25), SingleLineBorder},
+                      BorderCase{"DoubleSmallest", Framed(BorderDouble, 18, 63, 5, 21), DoubleLineBorder}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LivePreviewTest, DottedRowsSpanTheTextWindowBetweenTheBorderLines) {
   DefaultsRecord r = Framed(BorderSingle, 1, 80, 1, 25);
@@ -145,10 +146,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         KeyLineCase{"NoBorderBottom", WithKeyLine(Unframed(), KeyLineBottom), 25, 1, KeyLineFullText},
         KeyLineCase{"NoBorderTop", WithKeyLine(Unframed(), KeyLineTop), 1, 1, KeyLineFullText},
-        KeyLineCase{"WholeScreenBorderBottom", WithKeyLine(Framed(BorderSingle, 1, 80, 1, 25), KeyLineBottom), 25, 11, KeyLineWideText},
-        KeyLineCase{"WholeScreenBorderTop", WithKeyLine(Framed(BorderDouble, 1, 80, 1, 25), KeyLineTop), 1, 11, KeyLineWideText},
-        KeyLineCase{"NarrowBetweenCorners", WithKeyLine(Framed(BorderSingle, 18, 63, 5, 21), KeyLineBottom), 21, 20, KeyLineNarrowText},
-        KeyLineCase{"WideOverTheCorner", WithKeyLine(Framed(BorderSingle, 3, 63, 2, 22), KeyLineTop), 2, 3, KeyLineWideText}),
+        KeyLineCase{"WholeScreenBorderBottom", WithKeyLine(Framed(BorderSingle, 1, 80, 1, 25), KeyLineBottom),
+                    25, 11, KeyLineWideText},
+        KeyLineCase{"WholeScreenBorderTop", WithKeyLine(Framed(BorderDouble, 1, 80, 1, 25), KeyLineTop), 1,
+                    11, KeyLineWideText},
+        KeyLineCase{"NarrowBetweenCorners", WithKeyLine(Framed(BorderSingle, 18, 63, 5, 21), KeyLineBottom),
+                    21, 20, KeyLineNarrowText},
+        KeyLineCase{"WideOverTheCorner", WithKeyLine(Framed(BorderSingle, 3, 63, 2, 22), KeyLineTop), 2, 3,
+                    KeyLineWideText}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LivePreviewTest, TopKeyLineKeepsTheCornersItDoesNotReach) {
@@ -189,14 +194,15 @@ TEST_P(ShowColourLabelsTest, WritesTheLineAndEndsIt) {
 }
 
 using namespace std::string_literals;
-INSTANTIATE_TEST_SUITE_P(Lines, ShowColourLabelsTest,
-                         ::testing::Values(LabelCase{LabelLine::SecondColour, "~Color1"},
-                                           LabelCase{LabelLine::SecondCode, "~Color1 Color2 "},
-                                           LabelCase{LabelLine::ThirdColour, "~Color1 +Color2"},
-                                           LabelCase{LabelLine::ThirdCode, "~Color1 +Color2 Color3 "},
-                                           LabelCase{LabelLine::FourthColour, "~Color1 +Color2 \0Color3 "s},
-                                           LabelCase{LabelLine::FourthCode, "~Color1 +Color2 \0Color3 Color4"s},
-                                           LabelCase{LabelLine::AllColours, "~Color1 +Color2 \0Color3 }Color4"s}));
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ShowColourLabelsTest,
+    ::testing::Values(LabelCase{LabelLine::SecondColour, "~Color1"},
+                      LabelCase{LabelLine::SecondCode, "~Color1 Color2 "},
+                      LabelCase{LabelLine::ThirdColour, "~Color1 +Color2"},
+                      LabelCase{LabelLine::ThirdCode, "~Color1 +Color2 Color3 "},
+                      LabelCase{LabelLine::FourthColour, "~Color1 +Color2 \0Color3 "s},
+                      LabelCase{LabelLine::FourthCode, "~Color1 +Color2 \0Color3 Color4"s},
+                      LabelCase{LabelLine::AllColours, "~Color1 +Color2 \0Color3 }Color4"s}));
 
 TEST_F(LivePreviewTest, EachLabelInItsOwnInkOnTheCurrentBackground) {
   kit::SetBackground(7);

@@ -84,15 +84,18 @@ TEST_P(AskNumberTest, AcceptsOnlyAllowedWellFormedNumbers) {
   EXPECT_EQ(backend.KeysLeft(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, AskNumberTest,
-    ::testing::Values(AskNumberCase{"7 xyz\r", 7, 0}, AskNumberCase{"xyz 7\r3\r", 3, 1},
-                      AskNumberCase{"263\r3\r", 3, 1}, AskNumberCase{"-249\r3\r", 3, 1},
-                      AskNumberCase{"abc\r3\r", 3, 1}, AskNumberCase{"0\r19\r18\r", 18, 2},
-                      AskNumberCase{"+7\r", 7, 0}, AskNumberCase{"007\r", 7, 0},
-                      AskNumberCase{"$7\r", 7, 0}, AskNumberCase{"$0C\r", 12, 0},
-                      AskNumberCase{"$0c\r", 12, 0}, AskNumberCase{"\r  \r7\r", 7, 0},
-                      AskNumberCase{"1x\x1b" "12\r", 12, 0}, AskNumberCase{"88\b\b5\r", 5, 0}));
+INSTANTIATE_TEST_SUITE_P(Answers, AskNumberTest,
+                         ::testing::Values(AskNumberCase{"7 xyz\r", 7, 0}, AskNumberCase{"xyz 7\r3\r", 3, 1},
+                                           AskNumberCase{"263\r3\r", 3, 1}, AskNumberCase{"-249\r3\r", 3, 1},
+                                           AskNumberCase{"abc\r3\r", 3, 1},
+                                           AskNumberCase{"0\r19\r18\r", 18, 2}, AskNumberCase{"+7\r", 7, 0},
+                                           AskNumberCase{"007\r", 7, 0}, AskNumberCase{"$7\r", 7, 0},
+                                           AskNumberCase{"$0C\r", 12, 0}, AskNumberCase{"$0c\r", 12, 0},
+                                           AskNumberCase{"\r  \r7\r", 7, 0},
+                                           AskNumberCase{"1x\x1b"
+                                                         "12\r",
+                                                         12, 0},
+                                           AskNumberCase{"88\b\b5\r", 5, 0}));
 
 TEST_F(PromptedInputTest, EmptyLineWaitsOnTheNextRowWithoutRewritingThePrompt) {
   backend.Type("\r");
@@ -163,15 +166,16 @@ constexpr std::uint16_t Plain(char c) { return keys::Word(0, static_cast<std::ui
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, AskKeyTest,
-    ::testing::Values(AskKeyCase{"LowerCaseAnswered", {Plain('y')}, "YN", false, 'Y', 0},
-                      AskKeyCase{"UpperCaseAnswered", {Plain('N')}, "YN", false, 'N', 0},
-                      AskKeyCase{"OtherKeyRefused", {Plain('x'), Plain('y')}, "YN", false, 'Y', 1},
-                      // F1's scan code is 59, the code of ';': it must not count as a key.
-                      AskKeyCase{"ExtendedKeyRefusedOnce", {keys::F1, Plain('n')}, "YN;", false, 'N', 1},
-                      AskKeyCase{"LowerCaseInSetNeverReturned", {Plain('a'), Plain('b')}, "aB", false, 'B', 1},
-                      AskKeyCase{"ExtendedKeyAcceptedAsZero", {keys::F1}, "~", true, 0, 0},
-                      AskKeyCase{"CursorKeyAcceptedAsZero", {keys::Up}, "~", true, 0, 0},
-                      AskKeyCase{"SpaceAndDeleteRefused", {Plain(' '), Plain('\x7f'), Plain('~')}, "~", true, '~', 2}),
+    ::testing::Values(
+        AskKeyCase{"LowerCaseAnswered", {Plain('y')}, "YN", false, 'Y', 0},
+        AskKeyCase{"UpperCaseAnswered", {Plain('N')}, "YN", false, 'N', 0},
+        AskKeyCase{"OtherKeyRefused", {Plain('x'), Plain('y')}, "YN", false, 'Y', 1},
+        // F1's scan code is 59, the code of ';': it must not count as a key.
+        AskKeyCase{"ExtendedKeyRefusedOnce", {keys::F1, Plain('n')}, "YN;", false, 'N', 1},
+        AskKeyCase{"LowerCaseInSetNeverReturned", {Plain('a'), Plain('b')}, "aB", false, 'B', 1},
+        AskKeyCase{"ExtendedKeyAcceptedAsZero", {keys::F1}, "~", true, 0, 0},
+        AskKeyCase{"CursorKeyAcceptedAsZero", {keys::Up}, "~", true, 0, 0},
+        AskKeyCase{"SpaceAndDeleteRefused", {Plain(' '), Plain('\x7f'), Plain('~')}, "~", true, '~', 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct EnterCase {

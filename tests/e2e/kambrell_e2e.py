@@ -1,1 +1,135 @@
+"""The defaults editor in tmux at 80x25: a whole dialogue, a file that may
+not be replaced, and Ctrl-C at a question."""
+import os
+import shutil
+import subprocess
 import unittest
+
+from sdfile import Tmux
+
+BUILD = os.environ.get("VELLORIN_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
+KAMBRELL = os.path.join(BUILD, "kambrell")
+EARLIER = b"earlier defaults, kept"
+
+
+def lines(screen):
+    """The screen as 25 rows of 80 characters."""
+    rows = screen.split("\n")[:25]
+    rows += [""] * (25 - len(rows))
+    return [row.ljust(80) for row in rows]
+
+
+class KambrellTest(unittest.TestCase):
+    def setUp(self):
+        self.tmux = Tmux()
+        self.folder = os.path.join(self.tmux.dir, "work")
+        os.mkdir(self.folder)
+        self.defaults = os.path.join(self.folder, "VELLORIN.DEF")
+
+    def tearDown(self):
+        self.tmux.close()
+
+    def answer(self, prompt, *keys):
+        """Waits until the question is on the screen, then types the answer."""
+        self.tmux.wait_text(prompt)
+        self.tmux.keys(*keys)
+
+    def number(self, prompt, value):
+        self.answer(prompt, value, "Enter")
+
+    def test_whole_dialogue_previews_and_writes_the_record(self):
+        self.tmux.start(KAMBRELL, cwd=self.folder)
+        self.answer("Choose a screen background color by typing a number:", "2")
+        self.answer("border around the text window? (Y/N)", "y")
+        self.answer("Please choose a border color:", "8")
+        self.answer("Now select a border type:", "2")
+        # A refused number beeps and the question is asked again in place.
+        self.number("Column for left border (1-18):", "99")
+        self.tmux.wait_for(lambda s: "(1-18): 99" not in s)
+        self.number("Column for left border (1-18):", "18")
+        self.number("Column for right border (63-80):", "63")
+        self.number("Row for top border (1-5):", "5")
+        self.number("Row for bottom border (21-25):", "21")
+
+        screen = lines(self.tmux.wait_text("Number of spaces for left margin (0-5):"))
+        self.assertEqual(screen[4][17], "╔")
+        self.assertEqual(screen[20][62], "╝")
+
+        self.number("left margin (0-5):", "5")
+        self.number("right margin (0-5):", "5")
+        self.number("top margin (0-2):", "2")
+        self.number("bottom margin (0-2):", "2")
+
+        screen = lines(self.tmux.wait_text("listed at the top or bottom? T/B"))
+        for row in (7, 17):
+            self.assertEqual(screen[row][22:58], " " + "∙" * 34 + " ")
+
+        self.answer("listed at the top or bottom? T/B", "t")
+        self.answer("two user key display methods:", "2")
+        screen = lines(self.tmux.wait_text("Choose main (first) text color:"))
+        self.assertEqual(screen[4][17:63], "╔═ ↑  ↓  PgUp  PgDn  Home  End  Alt-P  ESC  ═╗")
+
+        self.answer("Choose main (first) text color:", "7")
+        self.answer("use to set the main color:", "a")
+        self.answer("Choose second text color:", "1")
+        self.answer("use to set the second color:", "b")
+        self.answer("Choose third text color:", "2")
+        self.answer("use to set the third color:", "c")
+        self.answer("Choose fourth text color:", "3")
+        self.answer("use to set the fourth color:", "d")
+        screen = lines(self.tmux.wait_text("Are your choices all OK? Y/N"))
+        self.assertEqual(screen[7][23:54], "AColor1 BColor2 CColor3 DColor4")
+
+        self.tmux.keys("y")
+        self.tmux.wait_text("EXIT=0")
+        with open(self.defaults, "rb") as f:
+            self.assertEqual(f.read(), bytes.fromhex("1F02123F0515183908120202711741104211431244"))
+        self.assertEqual(os.listdir(self.folder), ["VELLORIN.DEF"])
+
+    def test_read_only_defaults_file_is_kept(self):
+        # File modes bind every user but root, so the editor runs as nobody.
+        os.chmod(self.tmux.dir, 0o755)
+        os.chmod(self.folder, 0o777)
+        program = os.path.join(self.folder, "kambrell")
+        shutil.copy(KAMBRELL, program)
+        os.chmod(program, 0o755)
+        with open(self.defaults, "wb") as f:
+            f.write(EARLIER)
+        os.chmod(self.defaults, 0o444)
+        command = "./kambrell"
+        if os.geteuid() == 0:
+            command = "setpriv --reuid=65534 --regid=65534 --clear-groups ./kambrell"
+        self.tmux.start(command, cwd=self.folder)
+        self.answer("Choose a screen background color by typing a number:", "8")
+        self.answer("border around the text window? (Y/N)", "n")
+        for prompt, value in (("left margin", "1"), ("right margin", "1"), ("top margin", "0"),
+                              ("bottom margin", "0")):
+            self.number(prompt, value)
+        self.answer("listed at the top or bottom? T/B", "b")
+        self.answer("Choose keyline background color:", "2")
+        self.answer("Choose keyline foreground color:", "7")
+        self.answer("Choose main (first) text color:", "2")
+        self.answer("use to set the main color:", "~")
+        for colour, digit, code in (("second", "4", "+"), ("third", "1", "{"), ("fourth", "6", "}")):
+            self.answer("Choose %s text color:" % colour, digit)
+            self.answer("use to set the %s color:" % colour, code)
+        self.answer("Are your choices all OK? Y/N", "y")
+        screen = self.tmux.wait_text("EXIT=0")
+        self.assertIn("Unable to write file VELLORIN.DEF.\nYou may be out of disk space.\n", screen)
+        with open(self.defaults, "rb") as f:
+            self.assertEqual(f.read(), EARLIER)
+        self.assertEqual(sorted(os.listdir(self.folder)), ["VELLORIN.DEF", "kambrell"])
+
+    def test_ctrl_c_at_a_question_writes_nothing(self):
+        self.tmux.start(KAMBRELL, cwd=self.folder)
+        self.answer("Choose a screen background color by typing a number:", "3")
+        self.answer("border around the text window? (Y/N)", "n")
+        self.tmux.wait_text("Number of spaces for left margin (0-5):")
+        self.tmux.keys("4", "C-c")
+        screen = self.tmux.wait_text("EXIT=255")
+        self.assertIn("^C", screen)
+        self.assertEqual(os.listdir(self.folder), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
