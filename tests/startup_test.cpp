@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -79,7 +80,10 @@ class StartupTest : public ::testing::Test {
   }
 
   kit::TestBackend backend;
-  std::string path = ::testing::TempDir() + "startup_test_doc";
+  // Tests may run in parallel processes: each has a file of its own.
+  std::string path = ::testing::TempDir() + "startup_test_" +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                     std::to_string(getpid());
 };
 
 TEST_F(StartupTest, PasswordCheck) {

@@ -22,7 +22,7 @@ TEST(TextConversion, Cases) {
       {"arrows", "\u2191\u2193", "\x18\x19", 0},
       {"byte-order mark dropped", "\xEF\xBB\xBFhi", "hi", 0},
       {"unmappable replaced", "a\u4E2Db\U0001F600c", "a?b?c", 2},
-      {"invalid UTF-8 replaced", "a\xFF\xC3(b", "a??(b", 2},
+      {"invalid UTF-8 replaced", "a\xFF\xC3(b", "a?\?(b", 2},
       {"truncated at the end", "ab\xE2\x94", "ab??", 2},
       {"overlong form refused", "\xC0\xAF", "??", 2},
       {"tabs and form feeds kept", "\ta\fb", "\ta\fb", 0},

@@ -1,4 +1,4 @@
-// The text block buffer (Part 1.3): one block of at most BufferSize bytes of
+// The text block buffer: one block of at most BufferSize bytes of
 // the document in memory, moved through the file one block step (two thirds
 // of the buffer) at a time, so a text of any length is shown from a fixed
 // amount of memory.
@@ -42,7 +42,7 @@ bool DocViewer::Open(std::uint16_t bufferSize, std::uint16_t reserve, std::int64
   DocFile.Close(kSiteFirstClose);
   // 4.
   TextStart = textStart;
-  // 5. Division truncates toward zero, as in the design.
+  // 5. Division truncates toward zero.
   LastBlockStart = TextStart + ((TextEnd - TextStart) / BlockStep) * BlockStep;
   // 6. The screenful estimate of the window as the scroller will use it, so
   // a record with an impossible window cannot push the last block so far

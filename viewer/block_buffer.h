@@ -1,4 +1,4 @@
-// The text block buffer (Part 1.3): DocViewer holds one block of the
+// The text block buffer: DocViewer holds one block of the
 // document in memory and moves it through the file as the reader scrolls,
 // and the viewer's shared reading state, TextBuffer and ScanPos.
 #pragma once
@@ -46,7 +46,7 @@ extern std::unique_ptr<TextScroller> Scroller;
 class DocViewer {
  public:
   // Builds the viewer over fileName; false when the file cannot be opened
-  // (the design's "no object"; nothing is reported).
+  // (no object; nothing is reported).
   bool Open(std::uint16_t bufferSize, std::uint16_t reserve, std::int64_t textStart,
             const WindowBytes& window, const std::array<std::uint8_t, 4>& colours,
             const std::array<std::uint8_t, 4>& codes, const std::string& fileName);
@@ -56,7 +56,7 @@ class DocViewer {
   std::int32_t MoveBlock(ScrollCommand request);
   void Close();
 
-  // Fields, in declared order (Part 1.3). Positions are 64-bit (a mend);
+  // Fields, in declared order. Positions are 64-bit, for files beyond 2 GiB;
   // BlockNumber is widened to 64 bits as well, since 16 bits count blocks
   // only up to 873 MB of text.
   BlockFile DocFile;

@@ -1,4 +1,4 @@
-// Keyboard commands (Part 1.6): key presses become ScrollCommands, cursor
+// Keyboard commands: key presses become ScrollCommands, cursor
 // moves or a beep, depending on where the view stands.
 #include "common/screen_kit.h"
 #include "viewer/stub.h"

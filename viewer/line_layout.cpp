@@ -1,4 +1,4 @@
-// The line layout (Part 1.4): where each row of the text window begins and
+// The line layout: where each row of the text window begins and
 // ends, in which colour each character shows, and how far back one row or
 // one page up lies. Cells go straight into the kit's video memory.
 //

@@ -1,4 +1,4 @@
-// The page loop (Part 1.9): draws a page, asks for a command, moves the top
+// The page loop: draws a page, asks for a command, moves the top
 // row, and hands control back to the DocViewer whenever the block buffer
 // must move first or the reader leaves.
 #include <algorithm>
@@ -55,13 +55,13 @@ ScrollCommand TextScroller::Run(std::int32_t shift) {
     TopPos += step;
     TopOffset += step;
     if (TopOffset <= 0) {
-      // The top row at buffer index 0. The design puts TopPos at TextStart
-      // here, which is wrong when the buffer starts later (ScrollBottom with
-      // a BottomOffset of 0 or below in a last block after the first, or a
-      // ShowFrom position that is a block start): the rows would then run on
-      // past the end of the text. Mend: TopPos becomes the file position of
-      // buffer index 0 (kept by TopPos - TopOffset), never before TextStart,
-      // and AtTop tells whether that is the text's first byte.
+      // The top row at buffer index 0. The buffer need not start at the
+      // text (ScrollBottom with a BottomOffset of 0 or below in a last block
+      // after the first, or a ShowFrom position that is a block start), and
+      // taking TextStart then would let the rows run on past the end of the
+      // text. So TopPos becomes the file position of buffer index 0 (kept
+      // by TopPos - TopOffset), never before TextStart, and AtTop tells
+      // whether that is the text's first byte.
       const std::int64_t bufferStart = std::max(TopPos - TopOffset, TextStart);
       TopOffset = 0;
       TopPos = bufferStart;

@@ -1,4 +1,4 @@
-// The showing cycle (Part 1.8): the stub's main loop. Each pass shows the
+// The showing cycle: the stub's main loop. Each pass shows the
 // document from its beginning with a freshly opened viewer; a showing left
 // with Alt-P makes the next pass print the document first.
 #include "viewer/block_buffer.h"

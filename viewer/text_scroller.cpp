@@ -1,4 +1,4 @@
-// Building the scrolling text window (Part 1.5): the constructor levels
+// Building the scrolling text window: the constructor levels
 // window, text, bottom and outermost, each initialising its own fields.
 #include "viewer/text_scroller.h"
 
@@ -102,7 +102,7 @@ void TextScroller::InitBottomLevel(std::int64_t lastBlockStart, const std::strin
   BlockFile file;
   if (const int err = file.Open(fileName); err != 0) kit::RuntimeErrorFromErrno(err, kSiteBottomOpen);
   // 3. Fifty bytes such that b[n] is the byte at l. For an empty text fewer
-  // than 50 bytes remain: error 100, as the design says.
+  // than 50 bytes remain: error 100.
   const int n = l > 48 ? 49 : static_cast<int>(l);
   std::array<std::uint8_t, 50> b{};
   file.Seek(l - n, kSiteBottomSeek);
@@ -119,6 +119,10 @@ void TextScroller::InitBottomLevel(std::int64_t lastBlockStart, const std::strin
     } while (b[j] != kSpace && j != 0);
     if (k > 1) BottomOffset -= k - 1;
   }
+  // A window of fewer than 4 cells puts l on the last byte; a space there
+  // would start the view after the end of the text. It starts on that byte.
+  BottomOffset = static_cast<std::int32_t>(
+      std::min<std::int64_t>(BottomOffset, std::max<std::int64_t>(TextEnd - lastBlockStart, 0)));
   // 5.
   file.Close(kSiteBottomClose);
   BottomPos = lastBlockStart + BottomOffset;

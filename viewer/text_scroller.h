@@ -1,16 +1,16 @@
-// The scrolling text window (Part 1.5): the base CursorWindow, a rectangle of
+// The scrolling text window: the base CursorWindow, a rectangle of
 // the screen with a hidden cursor and the AtTop/AtBottom flags that the key
 // handling consults, and TextScroller, which lays out the document from the
 // block buffer straight into video memory and runs the page loop.
 //
-// The operations are spread over the files of their Parts:
-//   key_commands.cpp  slots 0 and 1 (GetCommand, PlaceCursor), Part 1.6
-//   page_loop.cpp     slot 2 (StepSize), Begin and Run, Part 1.9
+// The operations are spread over files by concern:
+//   key_commands.cpp  slots 0 and 1 (GetCommand, PlaceCursor)
+//   page_loop.cpp     slot 2 (StepSize), Begin and Run
 //   line_layout.cpp   slots 3 to 6 (DrawRow, MeasureRow, PaintRow, LinesBack)
-//                     and CountBack, Part 1.4
-//   text_scroller.cpp the constructor levels, Part 1.5
+//                     and CountBack
+//   text_scroller.cpp the constructor levels
 //
-// Virtual operations are declared in the slot order the design fixes, so
+// Virtual operations are declared in their fixed slot order, so
 // slot n of the vtable is the n-th operation listed there; every call from one
 // operation to another goes through its slot (a plain virtual call on this).
 #pragma once
@@ -50,13 +50,13 @@ WindowBytes ClipTextWindow(const WindowBytes& window);
 // Base class: the text window and its hidden cursor.
 class CursorWindow {
  public:
-  // Slot 0: waits for keys until one yields a command (Part 1.6).
+  // Slot 0: waits for keys until one yields a command.
   virtual ScrollCommand GetCommand(std::uint8_t endX, std::uint8_t endY);
   // Slot 1: moves the kit's cursor to NewX, NewY of the current window.
   virtual void PlaceCursor(std::uint8_t oldX, std::uint8_t oldY, std::uint8_t newX,
                            std::uint8_t newY);
 
-  // Fields, in declared order (Part 1.5).
+  // Fields, in declared order.
   bool AtTop;
   bool AtBottom;
   std::uint8_t WinX1, WinY1, WinX2, WinY2;
@@ -78,7 +78,7 @@ class CursorWindow {
   CursorWindow& operator=(const CursorWindow&) = delete;
 };
 
-// One key press decoded (Part 1.6).
+// One key press decoded.
 enum KeyAction : std::uint8_t {
   KeyNone = 0,
   KeyUp = 1,
@@ -119,9 +119,9 @@ class TextScroller : public CursorWindow {
                                            std::int64_t textStart, std::int64_t lastBlockStart,
                                            std::int64_t textEnd, const std::string& fileName);
 
-  // Slot 2: how many characters the top row moves for LastCommand (Part 1.9).
+  // Slot 2: how many characters the top row moves for LastCommand.
   virtual std::int32_t StepSize();
-  // Slots 3 to 6: the line layout (Part 1.4).
+  // Slots 3 to 6: the line layout.
   virtual void DrawRow(std::uint8_t row);
   virtual void MeasureRow();
   virtual void PaintRow(std::uint8_t row);
@@ -132,16 +132,16 @@ class TextScroller : public CursorWindow {
   // Destruction levels have nothing to release but the object itself.
   virtual ~TextScroller() = default;
 
-  // The page loop (Part 1.9).
+  // The page loop.
   void Begin(std::int64_t position);
   ScrollCommand Run(std::int32_t shift);
 
-  // Measures forward from ScanPos + 1 to just past origTop (Part 1.4).
+  // Measures forward from ScanPos + 1 to just past origTop.
   std::int32_t CountBack(std::int32_t origTop, std::uint8_t lines);
 
-  // Fields added by TextScroller, in declared order (Part 1.5). File positions
-  // are 64-bit (a mend: 32 bits overflow beyond 2 GiB). Buffer indexes stay
-  // 32-bit signed (TopOffset, BottomOffset) as the design has them.
+  // Fields added by TextScroller, in declared order. File positions
+  // are 64-bit, since 32 bits overflow beyond 2 GiB. Buffer indexes stay
+  // 32-bit signed (TopOffset, BottomOffset).
   bool CodesEnabled;
   std::array<std::uint8_t, 4> ColourAttr;
   std::array<std::uint8_t, 4> CodeChar;
@@ -184,9 +184,9 @@ class TextScroller : public CursorWindow {
   void BlankCells(std::uint8_t row, int firstCell);
   int CodeIndex(std::uint8_t byte) const;
 
-  // The backward measurement's line lengths (Part 1.4: 1000 signed 8-bit
-  // values). Widened to a growing list of 32-bit lengths, so neither the
-  // number of lines nor their length has a limit.
+  // The backward measurement's line lengths: a growing list of 32-bit
+  // lengths rather than a fixed table of small ones, so neither the number
+  // of lines nor their length has a limit.
   std::vector<std::int32_t> lineLengths_;
 };
 
