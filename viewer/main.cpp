@@ -2,7 +2,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <new>
 
 #include "common/elf_length.h"
 #include "common/screen_kit.h"
@@ -12,7 +11,6 @@
 namespace {
 
 constexpr vellorin::ErrorSite kSiteOwnLength{0x0001, 0x0003};
-constexpr vellorin::ErrorSite kSiteMemory{0x0001, 0x0001};
 
 // Keys come from the terminal even when standard input is a file or a pipe.
 int KeyboardFd() {
@@ -27,13 +25,9 @@ int main(int argc, char** argv) {
   using namespace vellorin;
   kit::TerminalBackend terminal(KeyboardFd(), STDOUT_FILENO);
   kit::Start(terminal);
-  try {
-    // The running executable itself, whatever its name or path.
-    const std::string self = "/proc/self/exe";
-    const auto stubSize = ElfFileLength(self);
-    if (!stubSize) kit::RuntimeError(ErrorCode::ReadPastEnd, kSiteOwnLength);
-    stub::RunStub({self, *stubSize, !isatty(STDOUT_FILENO)}, argc, argv);
-  } catch (const std::bad_alloc&) {
-    kit::RuntimeError(ErrorCode::OutOfMemory, kSiteMemory);
-  }
+  // The running executable itself, whatever its name or path.
+  const std::string self = "/proc/self/exe";
+  const auto stubSize = ElfFileLength(self);
+  if (!stubSize) kit::RuntimeError(ErrorCode::ReadPastEnd, kSiteOwnLength);
+  stub::RunStub({self, *stubSize, !isatty(STDOUT_FILENO)}, argc, argv);
 }

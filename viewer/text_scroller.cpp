@@ -133,7 +133,7 @@ std::unique_ptr<TextScroller> TextScroller::New(
     const std::array<std::uint8_t, 4>& codes, std::uint16_t lowWater, std::uint16_t highWater,
     std::int64_t textStart, std::int64_t lastBlockStart, std::int64_t textEnd,
     const std::string& fileName) {
-  // Running out of memory throws, and the stub's main turns that into 203.
+  // Running out of memory ends the run with error 203 (the stub's new handler).
   return std::make_unique<TextScroller>(window, colours, codes, lowWater, highWater, textStart,
                                         lastBlockStart, textEnd, fileName);
 }

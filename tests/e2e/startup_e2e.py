@@ -1,5 +1,6 @@
 """The stub's start-up in a real terminal: frame, key line, colours, the end."""
 import os
+import subprocess
 import tempfile
 import unittest
 
@@ -68,6 +69,18 @@ class StartupEndToEnd(unittest.TestCase):
         self.tmux.wait_text("Use Keys")
         self.tmux.keys("Escape")
         self.tmux.wait_text("EXIT=0")
+
+
+class StubBinary(unittest.TestCase):
+    def test_depends_on_no_shared_library_but_the_c_library(self):
+        libraries = subprocess.run(["ldd", STUB], capture_output=True, text=True).stdout
+        names = {line.split()[0] for line in libraries.splitlines() if line.strip()}
+        self.assertLessEqual(names - {"linux-vdso.so.1", "/lib64/ld-linux-x86-64.so.2"}, {"libc.so.6"})
+
+    def test_fits_in_64_kib_when_not_instrumented(self):
+        if "sanitize" in BUILD:
+            self.skipTest("sanitizer builds are larger on purpose")
+        self.assertLessEqual(os.path.getsize(STUB), 64 * 1024)
 
 
 if __name__ == "__main__":
