@@ -20,21 +20,36 @@ import termios
 import time
 
 QUIET = 0.08  # seconds of silence that end a response
+EXAMPLE_RECORD = bytes.fromhex("000001500119024F0118010117717E742B707B7E7D")
 
 
-def make_document(size, path):
-    """Prose paragraphs of about `size` bytes, CR LF line ends."""
+def prose(size, first=0):
+    """Numbered prose paragraphs of `size` bytes, CR LF line ends."""
     words = ("the quick brown fox jumps over a lazy dog while seven bright "
              "sailors count their coins near the old harbour wall").split()
     out = bytearray()
-    n = 0
+    n = first
     while len(out) < size:
         length = 30 + (n * 37) % 90
         para = " ".join(words[(n + i) % len(words)] for i in range(length // 5))
         out += f"{n}: {para}\r\n".encode()
         n += 1
+    return bytes(out[:size])
+
+
+def make_document(size, path, prefix=b""):
+    """prefix, then a text of `size` bytes. Beyond 8 MiB only the text's
+    first and last MiB hold prose and the middle is a hole (a sparse file),
+    so a gigabyte costs no disk and no time to write."""
     with open(path, "wb") as f:
-        f.write(out[:size])
+        f.write(prefix)
+        if size <= 8 << 20:
+            f.write(prose(size))
+        else:
+            f.write(prose(1 << 20))
+            f.seek(len(prefix) + size - (1 << 20))
+            f.write(b"\r\n" + prose((1 << 20) - 2, first=10**6))
+    os.chmod(path, 0o755)
     return path
 
 
@@ -43,7 +58,10 @@ class PtySession:
         self.start = time.monotonic()
         pid, fd = pty.fork()
         if pid == 0:
-            os.execvpe(argv[0], argv, env or os.environ)
+            environment = dict(env or os.environ)
+            environment["TERM"] = "xterm-256color"  # the same terminal for both programs
+            environment.pop("LESS", None)
+            os.execvpe(argv[0], argv, environment)
         self.pid, self.fd = pid, fd
         fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
 
@@ -71,39 +89,47 @@ class PtySession:
         os.write(self.fd, keys)
         return self.response()
 
+    def peak_memory(self):
+        """The program's peak resident memory so far, in KiB."""
+        with open(f"/proc/{self.pid}/status") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+        return 0
+
     def finish(self, quit_keys):
+        peak = self.peak_memory()
         os.write(self.fd, quit_keys)
         self.response(timeout=2.0)
-        _, status, usage = os.wait4(self.pid, 0)
+        os.waitpid(self.pid, 0)
         os.close(self.fd)
-        return usage.ru_maxrss  # KiB
+        return peak
 
 
-KEYS = {
-    "line down": b"\x1b[B",
-    "line up": b"\x1b[A",
-    "page down": b"\x1b[6~",
-    "page up": b"\x1b[5~",
-}
+# The same actions, each program given its own keys for them.
+VIEWER_KEYS = {"line down": b"\x1b[B", "line up": b"\x1b[A", "page down": b"\x1b[6~",
+               "page up": b"\x1b[5~", "end": b"\x1b[F", "home": b"\x1b[H", "quit": b"\x1b"}
+LESS_KEYS = {"line down": b"j", "line up": b"k", "page down": b" ", "page up": b"b",
+             "end": b"G", "home": b"g", "quit": b"q"}
 
 
-def measure(argv, quit_keys, repeat, end_keys, home_keys):
+def measure(argv, keys, repeat):
     session = PtySession(argv)
     first, first_time = session.response()
     results = {"first paint bytes": len(first), "first paint ms": first_time * 1000}
     for name in ("page down", "line down", "line up", "page up"):
         sizes, times = [], []
         for _ in range(repeat):
-            data, seconds = session.send(KEYS[name])
+            data, seconds = session.send(keys[name])
             sizes.append(len(data))
             times.append(seconds * 1000)
         results[name + " bytes"] = statistics.median(sizes)
         results[name + " ms"] = statistics.median(times)
-    data, seconds = session.send(end_keys)
+    data, seconds = session.send(keys["end"])
     results["end bytes"], results["end ms"] = len(data), seconds * 1000
-    data, seconds = session.send(home_keys)
+    data, seconds = session.send(keys["home"])
     results["home bytes"], results["home ms"] = len(data), seconds * 1000
-    results["peak KiB"] = session.finish(quit_keys)
+    results["peak KiB"] = session.finish(keys["quit"])
     return results
 
 
@@ -115,11 +141,13 @@ def main():
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="vellorin-bench-")
     text = make_document(args.size, os.path.join(work, "doc.txt"))
-    doc = os.path.join(work, "doc")
-    subprocess.run([os.path.join(args.build, "vellorin-pack"), "--raw", text, "-o", doc], check=True)
-    ours = measure([doc], b"\x1b", args.repeat, b"\x1b[F", b"\x1b[H")
-    theirs = measure(["less", "-X", "-~", text], b"q", args.repeat, b"G", b"g")
+    with open(os.path.join(args.build, "vellorin"), "rb") as stub:
+        prefix = stub.read() + EXAMPLE_RECORD + bytes(21)  # no password
+    doc = make_document(args.size, os.path.join(work, "doc"), prefix)
+    ours = measure([doc], VIEWER_KEYS, args.repeat)
+    theirs = measure(["less", "-~", text], LESS_KEYS, args.repeat)
     print(f"document: {args.size} bytes, terminal 80x25, median of {args.repeat} keys")
+    print(f"stub: {os.path.getsize(os.path.join(args.build, 'vellorin'))} bytes")
     print(f"{'measure':<20}{'self-displaying':>16}{'less':>12}{'ratio':>8}")
     for key in ours:
         a, b = ours[key], theirs[key]

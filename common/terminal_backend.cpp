@@ -127,7 +127,7 @@ void TerminalBackend::Activate() {
   undo_.push_back([this] { WriteAll("\x1b[?1049l"); });
   WriteAll("\x1b[?7l");
   undo_.push_back([this] { WriteAll("\x1b[?7h"); });
-  undo_.push_back([this] { WriteAll("\x1b[0m\x1b[?25h"); });
+  undo_.push_back([this] { WriteAll("\x1b[r\x1b[0m\x1b[?25h"); });
   WriteAll("\x1b[0m\x1b[2J");
   renderer_.Invalidate();
 }

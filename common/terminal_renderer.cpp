@@ -14,6 +14,12 @@ constexpr std::array<int, 8> kAnsiIndex = {0, 4, 2, 6, 1, 5, 3, 7};
 // Moving fewer rows than this costs more in sequences than it saves.
 constexpr int kMinimumShiftedRows = 3;
 
+// Erasing a run of blanks costs about as much as writing this many.
+constexpr int kShortestErasedRun = 6;
+
+// A cursor move costs at least four bytes: gaps longer than this never pay.
+constexpr int kLongestRewrittenGap = 4;
+
 }  // namespace
 
 std::string SgrForAttribute(std::uint8_t attribute) {
@@ -27,6 +33,7 @@ std::string SgrForAttribute(std::uint8_t attribute) {
 void TerminalRenderer::Invalidate() {
   valid_ = false;
   rowUnknown_.fill(false);
+  regionTop_ = -1;  // unknown: set afresh before the next scroll
   row_ = column_ = -1;
   attribute_ = -1;
   cursorVisible_ = true;
@@ -34,13 +41,19 @@ void TerminalRenderer::Invalidate() {
 
 void TerminalRenderer::MoveTo(std::string& out, int row, int column) {
   if (row == row_ && column == column_) return;
-  if (column == 0 && row == row_ + 1 && row_ >= 0) {
-    out += "\r\n";
-  } else if (row == row_ && column == 0) {
-    out += "\r";
-  } else {
-    out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+  const std::string absolute = "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+  std::string best = absolute;
+  auto consider = [&best](std::string candidate) {
+    if (candidate.size() < best.size()) best = std::move(candidate);
+  };
+  if (row == row_ && row_ >= 0) {
+    if (column == 0) consider("\r");
+    consider("\x1b[" + std::to_string(column + 1) + "G");
+    if (column_ >= 0 && column > column_) consider("\x1b[" + std::to_string(column - column_) + "C");
   }
+  // A line feed on the scroll region's last row would scroll it.
+  if (column == 0 && row == row_ + 1 && row_ >= 0 && row_ != regionBottom_) consider("\r\n");
+  out += best;
   row_ = row;
   column_ = column;
 }
@@ -50,6 +63,42 @@ void TerminalRenderer::SetAttribute(std::string& out, std::uint8_t attribute) {
   if (shown == attribute_) return;
   out += SgrForAttribute(shown);
   attribute_ = shown;
+}
+
+bool TerminalRenderer::CellNeedsWriting(const kit::VideoMemory& next, int row, int column) const {
+  const int offset = row * kit::RowBytes + column * 2;
+  return !valid_ || rowUnknown_[row] || shown_[offset] != next[offset] || shown_[offset + 1] != next[offset + 1];
+}
+
+// How many cells from this one on show a blank in the same colour and all
+// need writing.
+int TerminalRenderer::BlankRun(const kit::VideoMemory& next, int row, int column) const {
+  const int first = row * kit::RowBytes + column * 2;
+  auto blank = [&](int offset) { return next[offset] == ' ' || next[offset] == 0; };
+  if (!blank(first)) return 0;
+  int length = 0;
+  while (column + length < kit::ScreenColumns) {
+    const int offset = first + length * 2;
+    if (!blank(offset) || next[offset + 1] != next[first + 1] || !CellNeedsWriting(next, row, column + length)) break;
+    ++length;
+  }
+  return length;
+}
+
+// Over a short gap of unchanged cells in the colour already set, writing
+// them again is cheaper than a cursor move.
+void TerminalRenderer::RewriteGap(std::string& out, const kit::VideoMemory& next, int row, int column) {
+  if (row != row_ || column_ < 0 || column <= column_ || column - column_ > kLongestRewrittenGap) return;
+  std::string glyphs;
+  for (int c = column_; c < column; ++c) {
+    const int offset = row * kit::RowBytes + c * 2;
+    if ((next[offset + 1] & 0x7F) != attribute_) return;
+    cp437::AppendUtf8(glyphs, next[offset]);
+  }
+  const std::size_t moveCost = 3 + std::to_string(column - column_).size();  // CSI n C
+  if (glyphs.size() > moveCost) return;
+  out += glyphs;
+  column_ = column;
 }
 
 bool TerminalRenderer::RowEquals(const kit::VideoMemory& next, int nextRow, int shownRow) const {
@@ -82,16 +131,27 @@ TerminalRenderer::Shift TerminalRenderer::FindShift(const kit::VideoMemory& next
   return best;
 }
 
-// Moves rows on the terminal with a scroll region, and notes which rows the
-// scroll has blanked.
+// Moves rows on the terminal with a scroll region, and notes what the rows
+// the scroll has blanked now show.
 void TerminalRenderer::ApplyShift(std::string& out, const Shift& shift) {
   const int top = shift.by > 0 ? shift.first : shift.first + shift.by;
   const int bottom = shift.by > 0 ? shift.last + shift.by : shift.last;
   const int count = shift.by > 0 ? shift.by : -shift.by;
-  out += "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(bottom + 1) + "r";
-  out += "\x1b[" + std::to_string(count) + (shift.by > 0 ? "S" : "T");
-  out += "\x1b[r";
-  row_ = column_ = -1;  // setting a region homes the cursor
+  // The region stays set for the next scroll, which usually wants the same.
+  if (top != regionTop_ || bottom != regionBottom_) {
+    out += "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(bottom + 1) + "r";
+    regionTop_ = top;
+    regionBottom_ = bottom;
+    row_ = column_ = -1;  // setting a region homes the cursor
+  }
+  if (shift.by == 1 && row_ == regionBottom_) {
+    out += "\r\n";  // a line feed on the region's last row scrolls it by one
+    column_ = 0;
+  } else if (shift.by == -1 && row_ == regionTop_) {
+    out += "\x1bM";  // and a reverse index on its first row, back by one
+  } else {
+    out += "\x1b[" + std::to_string(count) + (shift.by > 0 ? "S" : "T");
+  }
   kit::VideoMemory moved = shown_;
   std::array<bool, kit::ScreenRows> unknown = rowUnknown_;
   for (int row = top; row <= bottom; ++row) {
@@ -99,8 +159,15 @@ void TerminalRenderer::ApplyShift(std::string& out, const Shift& shift) {
     if (from >= top && from <= bottom) {
       std::copy_n(shown_.begin() + from * kit::RowBytes, kit::RowBytes, moved.begin() + row * kit::RowBytes);
       unknown[row] = rowUnknown_[from];
+    } else if (attribute_ >= 0) {
+      // Scrolled in blank in the current colours (background colour erase).
+      for (int column = 0; column < kit::ScreenColumns; ++column) {
+        moved[row * kit::RowBytes + column * 2] = ' ';
+        moved[row * kit::RowBytes + column * 2 + 1] = static_cast<std::uint8_t>(attribute_);
+      }
+      unknown[row] = false;
     } else {
-      unknown[row] = true;  // scrolled in blank, in whatever colour the terminal chose
+      unknown[row] = true;
     }
   }
   shown_ = moved;
@@ -112,24 +179,37 @@ std::string TerminalRenderer::Update(const kit::VideoMemory& next, kit::CursorSt
   if (valid_) {
     const Shift shift = FindShift(next);
     if (shift.by != 0) {
-      out += "\x1b[?25l";
-      cursorVisible_ = false;
-      ApplyShift(out, shift);
-    }
-  }
-  for (int row = 0; row < kit::ScreenRows; ++row) {
-    for (int column = 0; column < kit::ScreenColumns; ++column) {
-      const int offset = row * kit::RowBytes + column * 2;
-      if (valid_ && !rowUnknown_[row] && shown_[offset] == next[offset] &&
-          shown_[offset + 1] == next[offset + 1]) {
-        continue;
-      }
       if (cursorVisible_) {
         out += "\x1b[?25l";
         cursorVisible_ = false;
       }
+      ApplyShift(out, shift);
+    }
+  }
+  if (!valid_) {
+    out += "\x1b[r";  // whatever region the terminal had, none now
+    regionTop_ = 0;
+    regionBottom_ = kit::ScreenRows - 1;
+    row_ = column_ = -1;
+  }
+  for (int row = 0; row < kit::ScreenRows; ++row) {
+    for (int column = 0; column < kit::ScreenColumns; ++column) {
+      if (!CellNeedsWriting(next, row, column)) continue;
+      if (cursorVisible_) {
+        out += "\x1b[?25l";
+        cursorVisible_ = false;
+      }
+      const int offset = row * kit::RowBytes + column * 2;
+      const int blanks = BlankRun(next, row, column);
+      RewriteGap(out, next, row, column);
       MoveTo(out, row, column);
       SetAttribute(out, next[offset + 1]);
+      if (blanks >= kShortestErasedRun) {
+        // Erasing fills with the current background, and leaves the cursor.
+        out += column + blanks == kit::ScreenColumns ? "\x1b[K" : "\x1b[" + std::to_string(blanks) + "X";
+        column += blanks - 1;
+        continue;
+      }
       cp437::AppendUtf8(out, next[offset]);
       // With autowrap off the cursor stays on the last column after writing it.
       if (column + 1 < kit::ScreenColumns) ++column_;

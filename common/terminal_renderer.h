@@ -6,8 +6,13 @@
 //   CR LF                      move to the start of the next row
 //   CSI 3x;4x m / CSI 9x;4x m  colours: 16 PC colours as ANSI colours
 //   UTF-8 text                 the glyphs of code page 437
-//   CSI top ; bottom r         a scroll region (it homes the cursor), and
-//   CSI n S / CSI n T          scrolling it up or down, then CSI r to reset it
+//   CR, CSI n G, CSI n C       cheaper moves within a row
+//   CSI n X / CSI K            erase a run of blanks / the rest of the row, in
+//                              the current colours (background colour erase)
+//   CSI top ; bottom r         a scroll region (it homes the cursor), kept set
+//                              for the next scroll; CSI r resets it on a repaint
+//   CSI n S / CSI n T          scrolling the region up or down; for one row,
+//   CR LF / ESC M              a line feed or reverse index at its edge
 // It remembers what the terminal shows, so an unchanged cell, cursor position
 // or colour costs nothing, and when the new screen is the old one shifted by
 // whole rows it moves those rows on the terminal and sends only the new ones.
@@ -36,6 +41,9 @@ class TerminalRenderer {
   Shift FindShift(const kit::VideoMemory& next) const;
   void ApplyShift(std::string& out, const Shift& shift);
   bool RowEquals(const kit::VideoMemory& next, int nextRow, int shownRow) const;
+  bool CellNeedsWriting(const kit::VideoMemory& next, int row, int column) const;
+  int BlankRun(const kit::VideoMemory& next, int row, int column) const;
+  void RewriteGap(std::string& out, const kit::VideoMemory& next, int row, int column);
   void MoveTo(std::string& out, int row, int column);
   void SetAttribute(std::string& out, std::uint8_t attribute);
 
@@ -45,6 +53,8 @@ class TerminalRenderer {
   int row_ = -1;      // cursor row on the terminal, 0-based; -1 unknown
   int column_ = -1;
   int attribute_ = -1;
+  int regionTop_ = -1;  // the terminal's scroll region, rows 0-based; -1 unknown
+  int regionBottom_ = kit::ScreenRows - 1;
   bool cursorVisible_ = true;
 };
 

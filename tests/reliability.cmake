@@ -1,0 +1,4 @@
+# Reliability: hostile files, printers and disks, and signals and terminal
+# faults, each with the real programs in tmux.
+vellorin_e2e_test(e2e_hostile hostile_e2e.py)
+vellorin_e2e_test(e2e_signals signals_e2e.py)
