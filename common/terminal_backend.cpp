@@ -151,7 +151,9 @@ bool TerminalBackend::TerminalFits() {
 void TerminalBackend::Redraw() {
   if (!TerminalFits()) {
     if (!tooSmallShown_) {
-      WriteAll("\x1b[0m\x1b[2J\x1b[H\x1b[?25lPlease make the terminal at least 80 columns by 25 rows.");
+      // Wrapped by the terminal, so the whole message shows at any width.
+      WriteAll("\x1b[0m\x1b[2J\x1b[H\x1b[?25l\x1b[?7h"
+               "Please make the terminal at least 80 columns by 25 rows.\x1b[?7l");
       tooSmallShown_ = true;
       renderer_.Invalidate();
     }
@@ -181,8 +183,8 @@ void TerminalBackend::ActOnSignals() {
   }
   if (gStopRequested != 0) {
     gStopRequested = 0;
-    Restore();
-    std::raise(SIGSTOP);
+    Restore();  // puts the default action back, so the shell sees an ordinary stop
+    std::raise(SIGTSTP);
     // Continued: take the terminal again and draw everything anew.
     Activate();
     gResized = 1;

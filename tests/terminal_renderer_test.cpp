@@ -38,6 +38,9 @@ const kit::CursorState kHidden{1, 1, false};
 // keeping each cell's glyph and colours, with background colour erase.
 class ModelTerminal {
  public:
+  ModelTerminal() {
+    for (auto& row : cells_) row.fill(Blank());
+  }
   void Play(const std::string& bytes);
   // The cell as the screen should show it: glyph and SGR of its colours.
   std::string Cell(int row, int column) const { return cells_[row][column]; }
@@ -46,7 +49,7 @@ class ModelTerminal {
   void Scroll(int lines);  // positive: up
   std::string Blank() const { return " " + sgr_; }
 
-  std::array<std::array<std::string, 80>, 25> cells_{};
+  std::array<std::array<std::string, 80>, 25> cells_;
   std::string sgr_ = "\x1b[0m";
   int row_ = 0, column_ = 0, top_ = 0, bottom_ = 24;
 };

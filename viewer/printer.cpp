@@ -72,13 +72,20 @@ DevicePrinter::~DevicePrinter() {
 }
 
 // Writes every byte at once; a write that takes none of them is the DOS short
-// write, 101. A signal may cut a write short, so the rest is written again.
+// write, 101. A signal may cut a write short, so the rest is written again
+// once the kit has seen the signal.
 void DevicePrinter::Send(std::string_view bytes) {
   if (fd_ < 0) kit::RuntimeError(ErrorCode::FileNotOpen, kSiteWrite);
   while (!bytes.empty()) {
     const ssize_t written = write(fd_, bytes.data(), bytes.size());
     if (written < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        // A printer that takes no more bytes keeps the run in this write; the
+        // signal that broke in may be one that ends the run, and the kit acts
+        // on signals only when it waits.
+        kit::PauseMs(0);
+        continue;
+      }
       kit::RuntimeErrorFromErrno(errno, kSiteWrite);
     }
     if (written == 0) kit::RuntimeError(ErrorCode::DiskWriteError, kSiteWrite);

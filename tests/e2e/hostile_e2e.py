@@ -69,12 +69,12 @@ class HostileCase(unittest.TestCase):
         self.assertEqual(re.search(r"(-?icanon) (-?echo) :TTY", screen).groups(), ("icanon", "echo"))
 
     def view_then_leave(self, command, first_text, *keys_and_texts):
-        """Starts command, waits for first_text, then sends each key and waits
-        for the text after it; Esc at the end must leave with code 0."""
+        """Starts command, waits for first_text, then sends each group of keys
+        and waits for the text after it; Esc at the end must leave with code 0."""
         self.tmux.start(command, cwd=self.dir)
         self.tmux.wait_text(first_text)
-        for key, text in keys_and_texts:
-            self.tmux.keys(key)
+        for keys, text in keys_and_texts:
+            self.tmux.keys(*keys.split())
             self.tmux.wait_text(text, timeout=30)
         self.tmux.keys("Escape")
         self.ends(0)
@@ -111,9 +111,8 @@ class DamagedFiles(HostileCase):
     def test_empty_text_draws_the_frame_then_reports_the_empty_document(self):
         path = self.doc(b"")
         self.tmux.start(path, cwd=self.dir)
-        screen = self.tmux.wait_text("EXIT=", timeout=30)
-        self.assertRegex(screen, r"Runtime error \d{3} at [0-9A-F]{4}:[0-9A-F]{4}\.")
-        self.assertNotIn("EXIT=0", screen)
+        # The scroller's read of the 50 bytes before the end finds none.
+        self.assertIn("Runtime error 100 at ", self.ends(100))
         self.assert_terminal_usable()
 
     def test_empty_input_file_packed_then_run(self):
@@ -128,8 +127,7 @@ class DamagedFiles(HostileCase):
             self.assertTrue(packed.stderr.strip())
             return
         self.tmux.start(out, cwd=self.dir)
-        screen = self.tmux.wait_text("EXIT=", timeout=30)
-        self.assertRegex(screen, r"Runtime error \d{3} at ")
+        self.assertIn("Runtime error 100 at ", self.ends(100))
         self.assert_terminal_usable()
 
 
@@ -147,16 +145,20 @@ class StrangeTexts(HostileCase):
         self.assert_terminal_usable()
 
     def test_long_and_many_lines_scroll_to_their_ends(self):
+        # End shows the view that starts a quarter of the window's cells
+        # before the end: with empty paragraphs, a run of blank rows that
+        # PgDn goes through to the last line.
         cases = [
             ("one 100 KB line without spaces",
-             b"HEAD" + b"0123456789" * 10000 + b"TAIL\r\n", "HEAD", "TAIL"),
+             b"HEAD" + b"0123456789" * 10000 + b"TAIL\r\n", "HEAD", "End", "TAIL"),
             ("100 000 empty paragraphs",
-             b"FIRST LINE\r\n" + b"\r\n" * 100000 + b"LAST LINE\r\n", "FIRST LINE", "LAST LINE"),
+             b"FIRST LINE\r\n" + b"\r\n" * 100000 + b"LAST LINE\r\n", "FIRST LINE",
+             "End" + " PgDn" * 12, "LAST LINE"),
         ]
-        for name, text, first, last in cases:
+        for name, text, first, to_end, last in cases:
             with self.subTest(name):
                 path = self.doc(text, name="long")
-                self.view_then_leave(path, first, ("End", last), ("Home", first),
+                self.view_then_leave(path, first, (to_end, last), ("Home", first),
                                      ("PgDn", "Use Keys:"))
                 self.tmux.close()
                 self.tmux = sdfile.Tmux()
@@ -292,13 +294,14 @@ class FullDisk(HostileCase):
     def fill_disk(self):
         with open(os.path.join(self.mount, "VELLORIN.DEF"), "wb") as f:
             f.write(self.EARLIER)
-        with open(os.path.join(self.mount, "filler"), "wb") as f:
-            try:
-                while True:
-                    f.write(b"\0" * 4096)
-                    f.flush()
-            except OSError:
+        filler = os.open(os.path.join(self.mount, "filler"), os.O_WRONLY | os.O_CREAT, 0o644)
+        try:
+            while os.write(filler, b"\0" * 4096) > 0:
                 pass
+        except OSError:
+            pass
+        finally:
+            os.close(filler)
 
     def answer(self, prompt, *keys):
         self.tmux.wait_text(prompt)
@@ -320,9 +323,7 @@ class FullDisk(HostileCase):
             self.answer("Choose %s text color:" % colour, digit)
             self.answer("use to set the %s color:" % colour, code)
         self.answer("Are your choices all OK? Y/N", "y")
-        screen = self.tmux.wait_text("EXIT=")
-        self.assertNotIn("EXIT=0", screen)
-        self.assertIn("Runtime error", screen)
+        self.assertIn("Runtime error 101 at ", self.ends(101))
         with open(os.path.join(self.mount, "VELLORIN.DEF"), "rb") as f:
             self.assertEqual(f.read(), self.EARLIER)
         self.assertEqual(sorted(os.listdir(self.mount)), ["VELLORIN.DEF", "filler"])

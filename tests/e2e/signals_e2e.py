@@ -8,9 +8,7 @@ import re
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
-import termios
 import threading
 import time
 import unittest
@@ -26,7 +24,7 @@ PRINTER = os.path.join(PRINTER_DIR, "lpt1")
 TEXT = b"Signals document, first line.\r\n" + b"".join(
     b"Line %d of the signals document.\r\n" % i for i in range(2, 400))
 FIRST = "Signals document, first line."
-F_GETPIPE_SZ = 1032  # fcntl.F_GETPIPE_SZ, named only from Python 3.10
+F_SETPIPE_SZ = 1031  # fcntl.F_SETPIPE_SZ, named only from Python 3.10
 TOO_SMALL = "Please make the terminal at least 80 columns by 25 rows."
 TTY_CHECK = "stty -a | tr -s ' ;' '\\n\\n' | grep -E -x -e '-?icanon' -e '-?echo' | tr '\\n' ' '; echo :TTY"
 
@@ -45,7 +43,7 @@ def process_gone(pid):
     try:
         with open("/proc/%d/stat" % pid) as f:
             return f.read().rsplit(")", 1)[1].split()[0] == "Z"
-    except FileNotFoundError:
+    except (FileNotFoundError, ProcessLookupError):  # reaped as it was read
         return True
 
 
@@ -149,7 +147,7 @@ class TerminalGoesAway(SignalCase):
             ("hang-up", None),
             # In a session of its own the viewer gets no hang-up; the read of
             # the keyboard fails and must end it.
-            ("end of the keyboard, no hang-up", "setsid " + self.path),
+            ("end of the keyboard, no hang-up", "setsid -w " + self.path),
         ]
         for name, command in cases:
             with self.subTest(name):
@@ -185,17 +183,21 @@ class SignalWhilePrinting(SignalCase):
         path = sdfile.assemble(FILEPRINTER, os.path.join(self.dir, "printing"),
                                TEXT * 20)
         pid = self.start_viewing(path=path)
+        # The smallest pipe fills after a few lines, as the printout goes
+        # slowly, line by line, for its progress box.
+        pending = os.open(PRINTER, os.O_RDONLY | os.O_NONBLOCK)
+        self.addCleanup(os.close, pending)
+        fcntl.fcntl(pending, F_SETPIPE_SZ, 4096)
         self.tmux.keys("M-p")
         self.tmux.wait_text("Printing: ")
 
-        pending = os.open(PRINTER, os.O_RDONLY | os.O_NONBLOCK)
-        self.addCleanup(os.close, pending)
-
         def blocked_in_write():
-            waiting = bytearray(4)
-            fcntl.ioctl(pending, termios.FIONREAD, waiting)
-            return int.from_bytes(waiting, sys.byteorder) >= fcntl.fcntl(pending, F_GETPIPE_SZ)
+            # The system call the process waits in: write is number 1 on x86-64.
+            with open("/proc/%d/syscall" % pid) as f:
+                return f.read().split()[0] == "1"
 
+        if os.uname().machine != "x86_64":
+            self.skipTest("the wait for a full pipe reads x86-64 system call numbers")
         wait_until(blocked_in_write, what="the printer pipe to fill")
         os.kill(pid, signal.SIGTERM)
         screen = self.tmux.wait_text("EXIT=")
