@@ -63,6 +63,12 @@ class StartupEndToEnd(unittest.TestCase):
         self.assertIn("Access to this file requires a password on the command line.", screen)
         self.assertIn("EXIT=0", screen)
 
+    def test_keys_come_from_the_terminal_when_input_is_a_pipe(self):
+        self.tmux.start("echo ignored | " + self.doc("piped"))
+        self.tmux.wait_text("Use Keys")
+        self.tmux.keys("Escape")
+        self.tmux.wait_text("EXIT=0")
+
     def test_right_password_with_a_space_opens(self):
         path = self.doc("spaced", password=b"open sesame")
         self.tmux.start(path + " 'open sesame'")
