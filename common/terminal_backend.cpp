@@ -76,6 +76,12 @@ std::string ShellBytes(std::string_view text) {
 
 }  // namespace
 
+int TerminalKeyboard() {
+  if (isatty(STDIN_FILENO)) return STDIN_FILENO;
+  const int fd = open("/dev/tty", O_RDWR | O_CLOEXEC);
+  return fd >= 0 ? fd : STDIN_FILENO;
+}
+
 TerminalBackend::TerminalBackend(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {}
 
 TerminalBackend::~TerminalBackend() { Restore(); }

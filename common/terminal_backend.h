@@ -19,6 +19,10 @@
 
 namespace vellorin::kit {
 
+// The terminal's keyboard: standard input when it is a terminal, else the
+// controlling terminal, so a program reads keys even with its input redirected.
+int TerminalKeyboard();
+
 class TerminalBackend final : public Backend {
  public:
   // Keys are read from inFd, the screen is drawn on outFd.

@@ -1,6 +1,5 @@
 // The defaults editor: asks every display setting of a self-displaying file,
 // shows each answer on its own screen, and writes "VELLORIN.DEF".
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <new>
@@ -13,12 +12,6 @@ namespace {
 
 constexpr vellorin::ErrorSite kSiteMemory{0x0002, 0x0001};
 
-// Keys come from the terminal even when standard input is a file or a pipe.
-int KeyboardFd() {
-  if (isatty(STDIN_FILENO)) return STDIN_FILENO;
-  const int fd = open("/dev/tty", O_RDWR | O_CLOEXEC);
-  return fd >= 0 ? fd : STDIN_FILENO;
-}
 
 }  // namespace
 
@@ -27,7 +20,7 @@ int main() {
   // The editor takes no mouse input: the terminal back end switches every
   // mouse-reporting mode off when it takes the terminal and again when it
   // gives it back, so no mouse report ever reaches a question.
-  kit::TerminalBackend terminal(KeyboardFd(), STDOUT_FILENO);
+  kit::TerminalBackend terminal(kit::TerminalKeyboard(), STDOUT_FILENO);
   kit::Start(terminal);
   try {
     defaults::RunDefaultsEditor();

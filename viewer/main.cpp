@@ -1,7 +1,5 @@
 // The stub of a self-displaying file.
-#include <fcntl.h>
 #include <unistd.h>
-
 
 #include "common/elf_length.h"
 #include "common/screen_kit.h"
@@ -12,18 +10,11 @@ namespace {
 
 constexpr vellorin::ErrorSite kSiteOwnLength{0x0001, 0x0003};
 
-// Keys come from the terminal even when standard input is a file or a pipe.
-int KeyboardFd() {
-  if (isatty(STDIN_FILENO)) return STDIN_FILENO;
-  const int fd = open("/dev/tty", O_RDWR | O_CLOEXEC);
-  return fd >= 0 ? fd : STDIN_FILENO;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace vellorin;
-  kit::TerminalBackend terminal(KeyboardFd(), STDOUT_FILENO);
+  kit::TerminalBackend terminal(kit::TerminalKeyboard(), STDOUT_FILENO);
   kit::Start(terminal);
   // The running executable itself, whatever its name or path.
   const std::string self = "/proc/self/exe";

@@ -10,14 +10,8 @@ import threading
 import unittest
 
 import sdfile
+from sdfile import BUILD, STUB, FILEPRINTER, PACK, KAMBRELL, PRINTER_DIR, PRINTER
 
-BUILD = os.environ.get("VELLORIN_BUILD", os.path.join(os.path.dirname(__file__), "../../build"))
-STUB = os.path.join(BUILD, "vellorin")
-FILEPRINTER = os.path.join(BUILD, "vellorin-fileprinter")
-PACK = os.path.join(BUILD, "vellorin-pack")
-KAMBRELL = os.path.join(BUILD, "kambrell")
-PRINTER_DIR = os.path.join(BUILD, "test-printer")
-PRINTER = os.path.join(PRINTER_DIR, "lpt1")
 
 # Bytes 2 to 9 of the record: the frame and the text window.
 GEOMETRY = range(2, 10)

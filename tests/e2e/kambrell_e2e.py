@@ -5,10 +5,8 @@ import shutil
 import subprocess
 import unittest
 
-from sdfile import Tmux
+from sdfile import BUILD, KAMBRELL, Tmux
 
-BUILD = os.environ.get("VELLORIN_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
-KAMBRELL = os.path.join(BUILD, "kambrell")
 EARLIER = b"earlier defaults, kept"
 
 

@@ -7,11 +7,8 @@ import tempfile
 import unittest
 
 import sdfile
+from sdfile import BUILD, SOURCE, PACK, STUB
 
-BUILD = os.environ.get("VELLORIN_BUILD", os.path.join(os.path.dirname(__file__), "../../build"))
-SOURCE = os.environ.get("VELLORIN_SOURCE", os.path.join(os.path.dirname(__file__), "../.."))
-PACK = os.path.join(BUILD, "vellorin-pack")
-STUB = os.path.join(BUILD, "vellorin")
 
 
 def stub_bytes():

@@ -7,11 +7,9 @@ import time
 import unittest
 
 import sdfile
+from sdfile import BUILD, PRINTER_DIR, PRINTER
 
-BUILD = os.environ.get("VELLORIN_BUILD", os.path.join(os.path.dirname(__file__), "../../build"))
-STUB = os.path.join(BUILD, "vellorin-fileprinter")
-PRINTER_DIR = os.path.join(BUILD, "test-printer")
-PRINTER = os.path.join(PRINTER_DIR, "lpt1")
+STUB = sdfile.FILEPRINTER
 
 MARGIN = b"\r\n" * 5
 FF = b"\f"

@@ -5,6 +5,16 @@ import subprocess
 import tempfile
 import time
 
+# Where the programs under test are: the build folder CTest names, else build/.
+BUILD = os.environ.get("VELLORIN_BUILD", os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../build"))
+SOURCE = os.environ.get("VELLORIN_SOURCE", os.path.join(os.path.dirname(os.path.abspath(__file__)), "../.."))
+STUB = os.path.join(BUILD, "vellorin")
+FILEPRINTER = os.path.join(BUILD, "vellorin-fileprinter")  # prints into PRINTER
+PACK = os.path.join(BUILD, "vellorin-pack")
+KAMBRELL = os.path.join(BUILD, "kambrell")
+PRINTER_DIR = os.path.join(BUILD, "test-printer")
+PRINTER = os.path.join(PRINTER_DIR, "lpt1")
+
 EXAMPLE_RECORD = bytes.fromhex("000001500119024F011801011771 7E742B707B7E7D".replace(" ", ""))
 
 

@@ -14,12 +14,8 @@ import time
 import unittest
 
 import sdfile
+from sdfile import BUILD, STUB, FILEPRINTER, PRINTER_DIR, PRINTER
 
-BUILD = os.environ.get("VELLORIN_BUILD", os.path.join(os.path.dirname(__file__), "../../build"))
-STUB = os.path.join(BUILD, "vellorin")
-FILEPRINTER = os.path.join(BUILD, "vellorin-fileprinter")
-PRINTER_DIR = os.path.join(BUILD, "test-printer")
-PRINTER = os.path.join(PRINTER_DIR, "lpt1")
 
 TEXT = b"Signals document, first line.\r\n" + b"".join(
     b"Line %d of the signals document.\r\n" % i for i in range(2, 400))

@@ -5,9 +5,8 @@ import tempfile
 import unittest
 
 import sdfile
+from sdfile import BUILD, STUB
 
-BUILD = os.environ.get("VELLORIN_BUILD", os.path.join(os.path.dirname(__file__), "../../build"))
-STUB = os.path.join(BUILD, "vellorin")
 
 
 class StartupEndToEnd(unittest.TestCase):

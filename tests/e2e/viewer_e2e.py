@@ -7,9 +7,8 @@ import tempfile
 import unittest
 
 import sdfile
+from sdfile import BUILD, STUB
 
-BUILD = os.environ.get("VELLORIN_BUILD", os.path.join(os.path.dirname(__file__), "../../build"))
-STUB = os.path.join(BUILD, "vellorin")
 
 # The example record: text window columns 2 to 79, rows 1 to 24.
 LEFT, TOP, WIDTH, HEIGHT = 2, 1, 78, 24
