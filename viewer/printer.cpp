@@ -71,7 +71,7 @@ DevicePrinter::~DevicePrinter() {
   if (const int fd = Release(); fd >= 0) close(fd);
 }
 
-// Writes every byte at once; a write that takes none of them is the DOS short
+// Writes every byte at once; a write that takes none of them is a short
 // write, 101. A signal may cut a write short, so the rest is written again
 // once the kit has seen the signal.
 void DevicePrinter::Send(std::string_view bytes) {
