@@ -137,22 +137,30 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
     parser.add_argument("--size", type=int, default=1 << 20)
-    parser.add_argument("--repeat", type=int, default=9)
+    parser.add_argument("--repeat", type=int, default=9, help="key presses of each kind per run")
+    parser.add_argument("--runs", type=int, default=5, help="runs of each program; medians are reported")
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="vellorin-bench-")
     text = make_document(args.size, os.path.join(work, "doc.txt"))
     with open(os.path.join(args.build, "vellorin"), "rb") as stub:
         prefix = stub.read() + EXAMPLE_RECORD + bytes(21)  # no password
     doc = make_document(args.size, os.path.join(work, "doc"), prefix)
-    ours = measure([doc], VIEWER_KEYS, args.repeat)
-    theirs = measure(["less", "-~", text], LESS_KEYS, args.repeat)
-    print(f"document: {args.size} bytes, terminal 80x25, median of {args.repeat} keys")
+    # The programs take turns, run by run, so that both meet the same machine.
+    ours, theirs = {}, {}
+    for _ in range(args.runs):
+        for argv, keys, into in (([doc], VIEWER_KEYS, ours), (["less", "-~", text], LESS_KEYS, theirs)):
+            for key, value in measure(argv, keys, args.repeat).items():
+                into.setdefault(key, []).append(value)
+    ours = {key: statistics.median(values) for key, values in ours.items()}
+    theirs = {key: statistics.median(values) for key, values in theirs.items()}
+    print(f"document: {args.size} bytes, terminal 80x25, medians of {args.runs} runs "
+          f"of {args.repeat} keys of each kind")
     print(f"stub: {os.path.getsize(os.path.join(args.build, 'vellorin'))} bytes")
     print(f"{'measure':<20}{'self-displaying':>16}{'less':>12}{'ratio':>8}")
     for key in ours:
         a, b = ours[key], theirs[key]
         ratio = f"{a / b:.2f}" if b else "-"
-        print(f"{key:<20}{a:>16.1f}{b:>12.1f}{ratio:>8}")
+        print(f"{key:<20}{a:>16.2f}{b:>12.2f}{ratio:>8}")
 
 
 if __name__ == "__main__":

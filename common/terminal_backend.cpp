@@ -136,6 +136,7 @@ void TerminalBackend::Activate() {
   undo_.push_back([this] { WriteAll("\x1b[r\x1b[0m\x1b[?25h"); });
   WriteAll("\x1b[0m\x1b[2J");
   renderer_.Invalidate();
+  MeasureTerminal();
 }
 
 void TerminalBackend::Restore() {
@@ -148,14 +149,17 @@ void TerminalBackend::Restore() {
   if (gActive == this) gActive = nullptr;
 }
 
-bool TerminalBackend::TerminalFits() {
+// Asks the terminal its size; only at the start and after a resize or a
+// stop, since every key would otherwise pay for the question.
+void TerminalBackend::MeasureTerminal() {
   winsize size{};
-  if (ioctl(outFd_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return true;  // size unknown: assume it fits
-  return size.ws_col >= ScreenColumns && size.ws_row >= ScreenRows;
+  // A size that cannot be had is taken to fit.
+  fits_ = ioctl(outFd_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 ||
+          (size.ws_col >= ScreenColumns && size.ws_row >= ScreenRows);
 }
 
 void TerminalBackend::Redraw() {
-  if (!TerminalFits()) {
+  if (!fits_) {
     if (!tooSmallShown_) {
       // Wrapped by the terminal, so the whole message shows at any width.
       WriteAll("\x1b[0m\x1b[2J\x1b[H\x1b[?25l\x1b[?7h"
@@ -197,6 +201,7 @@ void TerminalBackend::ActOnSignals() {
   }
   if (gResized != 0) {
     gResized = 0;
+    MeasureTerminal();
     renderer_.Invalidate();
     tooSmallShown_ = false;
     if (havePicture_ && active_) {

@@ -50,7 +50,7 @@ class TerminalBackend final : public Backend {
   void ReadInput();
   void ActOnSignals();
   void Redraw();
-  bool TerminalFits();
+  void MeasureTerminal();
 
   int inFd_;
   int outFd_;
@@ -63,6 +63,7 @@ class TerminalBackend final : public Backend {
   CursorState lastCursor_;
   bool havePicture_ = false;
   bool tooSmallShown_ = false;
+  bool fits_ = true;  // the terminal holds 80x25, as last measured
 };
 
 }  // namespace vellorin::kit

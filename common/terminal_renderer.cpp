@@ -1,6 +1,7 @@
 #include "common/terminal_renderer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 
 #include "common/cp437.h"
@@ -70,16 +71,14 @@ bool TerminalRenderer::CellNeedsWriting(const kit::VideoMemory& next, int row, i
   return !valid_ || rowUnknown_[row] || shown_[offset] != next[offset] || shown_[offset + 1] != next[offset + 1];
 }
 
-// How many cells from this one on show a blank in the same colour and all
-// need writing.
-int TerminalRenderer::BlankRun(const kit::VideoMemory& next, int row, int column) const {
+// How many cells from this one on show a blank in the same colour. Erasing
+// them all costs the same as erasing a few, whether or not they changed.
+int TerminalRenderer::BlankRun(const kit::VideoMemory& next, int row, int column) {
   const int first = row * kit::RowBytes + column * 2;
-  auto blank = [&](int offset) { return next[offset] == ' ' || next[offset] == 0; };
-  if (!blank(first)) return 0;
   int length = 0;
   while (column + length < kit::ScreenColumns) {
     const int offset = first + length * 2;
-    if (!blank(offset) || next[offset + 1] != next[first + 1] || !CellNeedsWriting(next, row, column + length)) break;
+    if (next[offset] != ' ' || next[offset + 1] != next[first + 1]) break;
     ++length;
   }
   return length;
@@ -92,7 +91,7 @@ void TerminalRenderer::RewriteGap(std::string& out, const kit::VideoMemory& next
   std::string glyphs;
   for (int c = column_; c < column; ++c) {
     const int offset = row * kit::RowBytes + c * 2;
-    if ((next[offset + 1] & 0x7F) != attribute_) return;
+    if (next[offset + 1] != attribute_) return;
     cp437::AppendUtf8(glyphs, next[offset]);
   }
   const std::size_t moveCost = 3 + std::to_string(column - column_).size();  // CSI n C
@@ -108,18 +107,25 @@ bool TerminalRenderer::RowEquals(const kit::VideoMemory& next, int nextRow, int 
 }
 
 // The longest run of rows that the new screen takes, shifted, from the old one.
-TerminalRenderer::Shift TerminalRenderer::FindShift(const kit::VideoMemory& next) const {
-  Shift best;
+TerminalRenderer::Shift TerminalRenderer::FindShift(const kit::VideoMemory& next,
+                                                    const RowHashes& nextHash) const {
+  // Rows are compared by their hashes first; every shift is tried, so this
+  // keeps the search to a few thousand integer comparisons.
+  std::array<bool, kit::ScreenRows> changed{};
   int changedRows = 0;
-  for (int row = 0; row < kit::ScreenRows; ++row) changedRows += !RowEquals(next, row, row);
-  if (changedRows < kMinimumShiftedRows) return best;
+  for (int row = 0; row < kit::ScreenRows; ++row) {
+    changed[row] = rowUnknown_[row] || nextHash[row] != shownHash_[row] || !RowEquals(next, row, row);
+    changedRows += changed[row];
+  }
+  if (changedRows < kMinimumShiftedRows) return {};
+  Shift best;
   for (int by = -(kit::ScreenRows - 1); by < kit::ScreenRows; ++by) {
     if (by == 0) continue;
     int runStart = -1;
     for (int row = 0; row <= kit::ScreenRows; ++row) {
       const int from = row + by;
-      const bool match = row < kit::ScreenRows && from >= 0 && from < kit::ScreenRows &&
-                         RowEquals(next, row, from) && !RowEquals(next, row, row);
+      const bool match = row < kit::ScreenRows && from >= 0 && from < kit::ScreenRows && changed[row] &&
+                         nextHash[row] == shownHash_[from] && RowEquals(next, row, from);
       if (match && runStart < 0) runStart = row;
       if (!match && runStart >= 0) {
         if (row - runStart > best.last - best.first + 1) best = {runStart, row - 1, by};
@@ -131,12 +137,38 @@ TerminalRenderer::Shift TerminalRenderer::FindShift(const kit::VideoMemory& next
   return best;
 }
 
+// A hash of each row, eight bytes at a time.
+TerminalRenderer::RowHashes TerminalRenderer::HashRows(const kit::VideoMemory& video) {
+  RowHashes hashes{};
+  for (int row = 0; row < kit::ScreenRows; ++row) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (int i = row * kit::RowBytes; i < (row + 1) * kit::RowBytes; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, video.data() + i, sizeof word);
+      hash = (hash ^ word) * 0x100000001b3ull;
+      hash ^= hash >> 29;
+    }
+    hashes[row] = hash;
+  }
+  return hashes;
+}
+
 // Moves rows on the terminal with a scroll region, and notes what the rows
 // the scroll has blanked now show.
-void TerminalRenderer::ApplyShift(std::string& out, const Shift& shift) {
+void TerminalRenderer::ApplyShift(std::string& out, const kit::VideoMemory& next, const Shift& shift) {
   const int top = shift.by > 0 ? shift.first : shift.first + shift.by;
   const int bottom = shift.by > 0 ? shift.last + shift.by : shift.last;
   const int count = shift.by > 0 ? shift.by : -shift.by;
+  // The rows scrolled in take the current colours: make them the colours
+  // most of the new row has, most likely its background.
+  const int exposed = shift.by > 0 ? bottom : top;
+  std::array<int, 128> uses{};
+  std::uint8_t common = next[exposed * kit::RowBytes + 1];
+  for (int column = 0; column < kit::ScreenColumns; ++column) {
+    const std::uint8_t attribute = next[exposed * kit::RowBytes + column * 2 + 1];
+    if (++uses[attribute] > uses[common]) common = attribute;
+  }
+  SetAttribute(out, common);
   // The region stays set for the next scroll, which usually wants the same.
   if (top != regionTop_ || bottom != regionBottom_) {
     out += "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(bottom + 1) + "r";
@@ -153,11 +185,13 @@ void TerminalRenderer::ApplyShift(std::string& out, const Shift& shift) {
     out += "\x1b[" + std::to_string(count) + (shift.by > 0 ? "S" : "T");
   }
   kit::VideoMemory moved = shown_;
+  RowHashes movedHash = shownHash_;
   std::array<bool, kit::ScreenRows> unknown = rowUnknown_;
   for (int row = top; row <= bottom; ++row) {
     const int from = row + shift.by;
     if (from >= top && from <= bottom) {
       std::copy_n(shown_.begin() + from * kit::RowBytes, kit::RowBytes, moved.begin() + row * kit::RowBytes);
+      movedHash[row] = shownHash_[from];
       unknown[row] = rowUnknown_[from];
     } else if (attribute_ >= 0) {
       // Scrolled in blank in the current colours (background colour erase).
@@ -171,19 +205,38 @@ void TerminalRenderer::ApplyShift(std::string& out, const Shift& shift) {
     }
   }
   shown_ = moved;
+  shownHash_ = movedHash;
+  // The blank rows' hashes: blank rows are few, and hashed once.
+  const RowHashes fresh = HashRows(shown_);
+  for (int row = top; row <= bottom; ++row) {
+    if (row + shift.by < top || row + shift.by > bottom) shownHash_[row] = fresh[row];
+  }
   rowUnknown_ = unknown;
 }
 
-std::string TerminalRenderer::Update(const kit::VideoMemory& next, kit::CursorState cursor) {
+// The screen as a terminal shows it: character 0 is a blank like the space,
+// and the blink bit is not shown; cells that look the same are the same.
+kit::VideoMemory TerminalRenderer::AsShown(const kit::VideoMemory& video) {
+  kit::VideoMemory shown = video;
+  for (std::size_t i = 0; i < shown.size(); i += 2) {
+    if (shown[i] == 0) shown[i] = ' ';
+    shown[i + 1] &= 0x7F;
+  }
+  return shown;
+}
+
+std::string TerminalRenderer::Update(const kit::VideoMemory& video, kit::CursorState cursor) {
+  const kit::VideoMemory next = AsShown(video);
+  const RowHashes nextHash = HashRows(next);
   std::string out;
   if (valid_) {
-    const Shift shift = FindShift(next);
+    const Shift shift = FindShift(next, nextHash);
     if (shift.by != 0) {
       if (cursorVisible_) {
         out += "\x1b[?25l";
         cursorVisible_ = false;
       }
-      ApplyShift(out, shift);
+      ApplyShift(out, next, shift);
     }
   }
   if (!valid_) {
@@ -193,6 +246,7 @@ std::string TerminalRenderer::Update(const kit::VideoMemory& next, kit::CursorSt
     row_ = column_ = -1;
   }
   for (int row = 0; row < kit::ScreenRows; ++row) {
+    if (valid_ && !rowUnknown_[row] && RowEquals(next, row, row)) continue;
     for (int column = 0; column < kit::ScreenColumns; ++column) {
       if (!CellNeedsWriting(next, row, column)) continue;
       if (cursorVisible_) {
@@ -216,6 +270,7 @@ std::string TerminalRenderer::Update(const kit::VideoMemory& next, kit::CursorSt
     }
   }
   shown_ = next;
+  shownHash_ = nextHash;
   valid_ = true;
   rowUnknown_.fill(false);
   if (cursor.Visible) {

@@ -28,7 +28,7 @@ namespace vellorin {
 class TerminalRenderer {
  public:
   // The bytes that turn what the terminal shows into next, with the cursor.
-  std::string Update(const kit::VideoMemory& next, kit::CursorState cursor);
+  std::string Update(const kit::VideoMemory& video, kit::CursorState cursor);
 
   // Forgets what the terminal shows: the next update repaints every cell.
   void Invalidate();
@@ -38,18 +38,22 @@ class TerminalRenderer {
     int first = 0, last = -1;  // rows of the new screen that are old rows moved
     int by = 0;                // positive: the content moved up by this many rows
   };
-  Shift FindShift(const kit::VideoMemory& next) const;
-  void ApplyShift(std::string& out, const Shift& shift);
+  using RowHashes = std::array<std::uint64_t, kit::ScreenRows>;
+  Shift FindShift(const kit::VideoMemory& next, const RowHashes& nextHash) const;
+  static RowHashes HashRows(const kit::VideoMemory& video);
+  static kit::VideoMemory AsShown(const kit::VideoMemory& video);
+  void ApplyShift(std::string& out, const kit::VideoMemory& next, const Shift& shift);
   bool RowEquals(const kit::VideoMemory& next, int nextRow, int shownRow) const;
   bool CellNeedsWriting(const kit::VideoMemory& next, int row, int column) const;
-  int BlankRun(const kit::VideoMemory& next, int row, int column) const;
+  static int BlankRun(const kit::VideoMemory& next, int row, int column);
   void RewriteGap(std::string& out, const kit::VideoMemory& next, int row, int column);
   void MoveTo(std::string& out, int row, int column);
   void SetAttribute(std::string& out, std::uint8_t attribute);
 
   kit::VideoMemory shown_{};
   bool valid_ = false;
-  std::array<bool, kit::ScreenRows> rowUnknown_{};  // rows blanked by a scroll
+  std::array<bool, kit::ScreenRows> rowUnknown_{};  // rows whose content the terminal chose
+  std::array<std::uint64_t, kit::ScreenRows> shownHash_{};  // hashes of shown_'s rows
   int row_ = -1;      // cursor row on the terminal, 0-based; -1 unknown
   int column_ = -1;
   int attribute_ = -1;

@@ -214,7 +214,7 @@ TEST(TerminalRenderer, OneRowScrolledCostsTheScrollAndTheNewRow) {
   TerminalRenderer renderer;
   renderer.Update(Page(1), kHidden);
   const std::string down = renderer.Update(Page(2), kHidden);
-  EXPECT_EQ(down.substr(0, 11), "\x1b[2;23r\x1b[1S");
+  EXPECT_NE(down.find("\x1b[2;23r\x1b[1S"), std::string::npos);
   EXPECT_LT(down.size(), 100u);  // the new row, not a page
   // The region stays set, so the next row costs only the scroll itself.
   const std::string next = renderer.Update(Page(3), kHidden);

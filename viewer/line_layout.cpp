@@ -40,20 +40,13 @@ std::uint16_t NextIndex() { return static_cast<std::uint16_t>(ScanPos + 1); }
 }  // namespace
 
 // Which colour a byte switches to (0 to 3), or -1; colour 1 is tested first.
-int TextScroller::CodeIndex(std::uint8_t byte) const {
-  if (!CodesEnabled) return -1;
-  for (int k = 0; k < 4; ++k) {
-    if (byte == CodeChar[k]) return k;
-  }
-  return -1;
-}
+int TextScroller::CodeIndex(std::uint8_t byte) const { return codeOf_[byte]; }
 
 void TextScroller::WriteCell(std::uint8_t row, int cell, std::uint8_t character) {
   if (cell < 1 || cell > Width) return;  // only a window narrower than 8 columns gets here
   DrawPos = static_cast<std::uint16_t>(RowOffset[row - 1] + 2 * (cell - 1));
-  kit::VideoMemory& video = kit::Video();
-  video[DrawPos] = character;
-  video[DrawPos + 1] = CurrentAttr;
+  (*video_)[DrawPos] = character;
+  (*video_)[DrawPos + 1] = CurrentAttr;
 }
 
 void TextScroller::BlankCells(std::uint8_t row, int firstCell) {

@@ -66,6 +66,12 @@ void TextScroller::InitTextLevel(const std::array<std::uint8_t, 4>& colours,
   CodesEnabled = codes[0] != 0;
   ColourAttr = colours;
   CodeChar = codes;
+  codeOf_.fill(-1);
+  if (CodesEnabled) {
+    // The first of equal code characters wins, as a search in colour order would.
+    for (int k = 3; k >= 0; --k) codeOf_[codes[k]] = static_cast<std::int8_t>(k);
+  }
+  video_ = &kit::Video();
   RowLength.fill(0);
   RowOffset.fill(0);
   CurrentAttr = ColourAttr[0];

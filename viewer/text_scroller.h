@@ -188,6 +188,12 @@ class TextScroller : public CursorWindow {
   // lengths rather than a fixed table of small ones, so neither the number
   // of lines nor their length has a limit.
   std::vector<std::int32_t> lineLengths_;
+
+  // Which colour each byte switches to (-1: none), built from CodeChar when
+  // codes are on, so a character is classed without a search.
+  std::array<std::int8_t, 256> codeOf_{};
+  // The kit's video memory, where rows are painted cell by cell.
+  kit::VideoMemory* video_ = nullptr;
 };
 
 }  // namespace vellorin::stub
