@@ -118,9 +118,17 @@ TerminalRenderer::Shift TerminalRenderer::FindShift(const kit::VideoMemory& next
     changedRows += changed[row];
   }
   if (changedRows < kMinimumShiftedRows) return {};
+  // Only shifts that carry some changed row onto an old row are worth a look.
+  std::array<bool, 2 * kit::ScreenRows> candidate{};
+  for (int row = 0; row < kit::ScreenRows; ++row) {
+    if (!changed[row]) continue;
+    for (int from = 0; from < kit::ScreenRows; ++from) {
+      if (from != row && nextHash[row] == shownHash_[from]) candidate[from - row + kit::ScreenRows] = true;
+    }
+  }
   Shift best;
   for (int by = -(kit::ScreenRows - 1); by < kit::ScreenRows; ++by) {
-    if (by == 0) continue;
+    if (!candidate[by + kit::ScreenRows]) continue;
     int runStart = -1;
     for (int row = 0; row <= kit::ScreenRows; ++row) {
       const int from = row + by;
