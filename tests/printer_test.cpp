@@ -13,16 +13,14 @@
 
 #include "common/screen_kit.h"
 #include "common/test_backend.h"
+#include "tests/file_contents.h"
 
 namespace vellorin::stub {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using vellorin::testing::ReadFile;
 
 class PrinterTest : public ::testing::Test {
  protected:

@@ -10,6 +10,7 @@
 #include "common/pc_keys.h"
 #include "common/screen_kit.h"
 #include "common/test_backend.h"
+#include "tests/file_contents.h"
 #include "viewer/printer_device.h"
 #include "viewer/stub.h"
 
@@ -50,10 +51,7 @@ std::string PrintedParagraphs(int from, int to) {
   return bytes;
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using vellorin::testing::ReadFile;
 
 class PrintingTest : public ::testing::Test {
  protected:
