@@ -68,7 +68,68 @@ std::optional<std::uint16_t> TildeKey(int n, bool ctrl) {
 
 }  // namespace
 
+void KeyDecoder::DeclareKey(std::string sequence, std::uint16_t key) {
+  if (sequence.size() < 2 || sequence[0] != '\x1b') return;
+  declared_.emplace_back(std::move(sequence), key);
+}
+
+KeyDecoder::Match KeyDecoder::MatchDeclared(std::uint16_t& key) const {
+  Match match = Match::None;
+  for (const auto& [sequence, declaredKey] : declared_) {
+    if (sequence == held_) {
+      key = declaredKey;
+      return Match::Whole;
+    }
+    if (sequence.starts_with(held_)) match = Match::Prefix;
+  }
+  return match;
+}
+
+// The held bytes are no declared key after all: they are read as if they had
+// just arrived, by the common forms.
+void KeyDecoder::ReadHeldTheCommonWay() {
+  const std::string bytes = std::move(held_);
+  held_.clear();
+  for (const char c : bytes) {
+    if (auto key = FeedCommon(static_cast<std::uint8_t>(c))) ready_.push_back(*key);
+  }
+}
+
+std::optional<std::uint16_t> KeyDecoder::Next() {
+  if (ready_.empty()) return std::nullopt;
+  const std::uint16_t key = ready_.front();
+  ready_.pop_front();
+  return key;
+}
+
 std::optional<std::uint16_t> KeyDecoder::Feed(std::uint8_t byte) {
+  const bool startsSequence = byte == 0x1B && state_ == State::Ground;
+  if (declared_.empty() || (held_.empty() && !startsSequence)) {
+    if (auto key = FeedCommon(byte)) ready_.push_back(*key);
+    return Next();
+  }
+  if (!held_.empty() && byte == 0x1B) {
+    // A new sequence begins: what was held ends here, as a silence would end it.
+    ReadHeldTheCommonWay();
+    if (auto key = TimeoutCommon()) ready_.push_back(*key);
+  }
+  held_.push_back(static_cast<char>(byte));
+  std::uint16_t key = 0;
+  switch (MatchDeclared(key)) {
+    case Match::Whole:
+      held_.clear();
+      ready_.push_back(key);
+      break;
+    case Match::Prefix:
+      break;
+    case Match::None:
+      ReadHeldTheCommonWay();
+      break;
+  }
+  return Next();
+}
+
+std::optional<std::uint16_t> KeyDecoder::FeedCommon(std::uint8_t byte) {
   switch (state_) {
     case State::Ground:
       return FeedGround(byte);
@@ -183,6 +244,12 @@ std::optional<std::uint16_t> KeyDecoder::FinishUtf8() {
 }
 
 std::optional<std::uint16_t> KeyDecoder::Timeout() {
+  ReadHeldTheCommonWay();
+  if (auto key = TimeoutCommon()) ready_.push_back(*key);
+  return Next();
+}
+
+std::optional<std::uint16_t> KeyDecoder::TimeoutCommon() {
   const bool loneEsc = state_ == State::Escape;
   state_ = State::Ground;
   if (loneEsc) return keys::Esc;

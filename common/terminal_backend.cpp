@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "common/cp437.h"
+#include "common/pc_keys.h"
 
 namespace vellorin::kit {
 namespace {
@@ -55,9 +56,6 @@ void RestoreAtExit() {
   if (gActive != nullptr) gActive->Restore();
 }
 
-constexpr std::string_view kMouseReportingOff =
-    "\x1b[?1000l\x1b[?1001l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l";
-
 // A lone Esc is told from the start of a key sequence by this much silence.
 constexpr int kEscapeWaitMs = 50;
 
@@ -78,11 +76,33 @@ std::string ShellBytes(std::string_view text) {
 
 int TerminalKeyboard() {
   if (isatty(STDIN_FILENO)) return STDIN_FILENO;
-  const int fd = open("/dev/tty", O_RDWR | O_CLOEXEC);
-  return fd >= 0 ? fd : STDIN_FILENO;
+  return open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
 }
 
-TerminalBackend::TerminalBackend(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {}
+std::string TooSmallMessage(int columns, int rows) {
+  return "Please make the terminal at least 80 columns by 25 rows; it is " + std::to_string(columns) + " by " +
+         std::to_string(rows) + ".";
+}
+
+namespace {
+
+// Without colours, the screen is shown by the renderer's monochrome path.
+TerminalCaps ForDisplay(TerminalCaps caps, bool monochrome) {
+  if (monochrome) caps.Colours = 0;
+  return caps;
+}
+
+}  // namespace
+
+TerminalBackend::TerminalBackend(int inFd, int outFd, TerminalCaps caps, bool monochrome)
+    : inFd_(inFd),
+      outFd_(outFd),
+      keyboardIsTerminal_(inFd >= 0 && isatty(inFd)),
+      monochrome_(monochrome),
+      caps_(ForDisplay(std::move(caps), monochrome)),
+      renderer_(caps_) {
+  for (const auto& [sequence, key] : caps_.Keys) decoder_.DeclareKey(sequence, key);
+}
 
 TerminalBackend::~TerminalBackend() { Restore(); }
 
@@ -112,7 +132,7 @@ void TerminalBackend::Activate() {
   });
 
   termios saved{};
-  if (tcgetattr(inFd_, &saved) == 0) {
+  if (inFd_ >= 0 && tcgetattr(inFd_, &saved) == 0) {
     termios raw = saved;
     raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
     raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -127,16 +147,22 @@ void TerminalBackend::Activate() {
   }
   // No mouse report may ever reach the keyboard: every reporting mode off, at
   // the start and again at the end, whatever the terminal had switched on.
-  WriteAll(kMouseReportingOff);
-  undo_.push_back([this] { WriteAll(kMouseReportingOff); });
-  WriteAll("\x1b[?1049h");
-  undo_.push_back([this] { WriteAll("\x1b[?1049l"); });
-  WriteAll("\x1b[?7l");
-  undo_.push_back([this] { WriteAll("\x1b[?7h"); });
-  undo_.push_back([this] { WriteAll("\x1b[r\x1b[0m\x1b[?25h"); });
-  WriteAll("\x1b[0m\x1b[2J");
-  renderer_.Invalidate();
+  WriteAll(caps_.MouseOff);
+  undo_.push_back([this] { WriteAll(caps_.MouseOff); });
+  if (!caps_.EnterScreen.empty()) {
+    WriteAll(caps_.EnterScreen);
+    undo_.push_back([this] { WriteAll(caps_.LeaveScreen); });
+  } else {
+    // No second screen to leave: the shell gets a cleared one back.
+    undo_.push_back([this] { WriteAll(ResetColours() + caps_.Clear); });
+  }
+  if (caps_.AutowrapSwitch) {
+    WriteAll("\x1b[?7l");
+    undo_.push_back([this] { WriteAll("\x1b[?7h"); });
+  }
+  undo_.push_back([this] { WriteAll(renderer_.Release()); });
   MeasureTerminal();
+  WriteAll(ResetColours() + caps_.Clear);
 }
 
 void TerminalBackend::Restore() {
@@ -149,21 +175,42 @@ void TerminalBackend::Restore() {
   if (gActive == this) gActive = nullptr;
 }
 
+std::string TerminalBackend::ResetColours() const { return caps_.Reset ? "\x1b[0m" : ""; }
+
 // Asks the terminal its size; only at the start and after a resize or a
-// stop, since every key would otherwise pay for the question.
+// stop, since every key would otherwise pay for the question. The screen is
+// placed in the middle of a larger terminal; a smaller one that says it can
+// change its size is asked, once, for 80x25, and for its own size at the end.
 void TerminalBackend::MeasureTerminal() {
   winsize size{};
-  // A size that cannot be had is taken to fit.
-  fits_ = ioctl(outFd_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 ||
-          (size.ws_col >= ScreenColumns && size.ws_row >= ScreenRows);
+  if (ioctl(outFd_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+    fits_ = true;  // a size that cannot be had is taken to fit
+    rows_ = columns_ = 0;
+    renderer_.Place(ScreenRows, ScreenColumns);
+    return;
+  }
+  fits_ = size.ws_col >= ScreenColumns && size.ws_row >= ScreenRows;
+  if (size.ws_row != rows_ || size.ws_col != columns_) renderer_.Place(size.ws_row, size.ws_col);
+  rows_ = size.ws_row;
+  columns_ = size.ws_col;
+  if (!fits_ && caps_.WindowOps && !resizeAsked_) {
+    resizeAsked_ = true;
+    WriteAll("\x1b[8;25;80t");
+    const std::string previous = "\x1b[8;" + std::to_string(rows_) + ";" + std::to_string(columns_) + "t";
+    undo_.push_back([this, previous] { WriteAll(previous); });
+  }
 }
 
 void TerminalBackend::Redraw() {
   if (!fits_) {
     if (!tooSmallShown_) {
-      // Wrapped by the terminal, so the whole message shows at any width.
-      WriteAll("\x1b[0m\x1b[2J\x1b[H\x1b[?25l\x1b[?7h"
-               "Please make the terminal at least 80 columns by 25 rows.\x1b[?7l");
+      // Wrapped by the terminal where it can, so the whole message shows at
+      // any width.
+      std::string message = ResetColours() + caps_.Clear + caps_.HideCursor;
+      if (caps_.AutowrapSwitch) message += "\x1b[?7h";
+      message += TooSmallMessage(columns_, rows_);
+      if (caps_.AutowrapSwitch) message += "\x1b[?7l";
+      WriteAll(message);
       tooSmallShown_ = true;
       renderer_.Invalidate();
     }
@@ -205,7 +252,8 @@ void TerminalBackend::ActOnSignals() {
     renderer_.Invalidate();
     tooSmallShown_ = false;
     if (havePicture_ && active_) {
-      WriteAll("\x1b[0m\x1b[2J");
+      // The surround of a larger terminal is the terminal's own colours.
+      WriteAll(ResetColours() + caps_.Clear);
       Redraw();
     }
   }
@@ -214,7 +262,9 @@ void TerminalBackend::ActOnSignals() {
 bool TerminalBackend::WaitForInput(int timeoutMs) {
   while (true) {
     ActOnSignals();
-    pollfd fds[2] = {{inFd_, POLLIN, 0}, {gWakePipe[0], POLLIN, 0}};
+    // A keyboard that has ended is not listened to: only signals wake us.
+    const int keyboard = keyboardEnded_ ? -1 : inFd_;
+    pollfd fds[2] = {{keyboard, POLLIN, 0}, {gWakePipe[0], POLLIN, 0}};
     const int ready = poll(fds, gWakePipe[0] >= 0 ? 2 : 1, timeoutMs);
     if (ready < 0) {
       if (errno == EINTR) continue;
@@ -239,6 +289,11 @@ void TerminalBackend::ReadInput() {
   } while (count < 0 && errno == EINTR);
   if (count <= 0) {
     if (count < 0 && errno == EAGAIN) return;
+    if (!keyboardIsTerminal_) {
+      // Input that is not a terminal has simply ended; nothing hung up.
+      keyboardEnded_ = true;
+      return;
+    }
     // The terminal is gone: end at once, as a hangup would.
     Restore();
     std::signal(SIGHUP, SIG_DFL);
@@ -247,10 +302,18 @@ void TerminalBackend::ReadInput() {
   }
   for (ssize_t i = 0; i < count; ++i) {
     if (auto key = decoder_.Feed(bytes[i])) decoded_.push_back(*key);
+    while (auto key = decoder_.Next()) decoded_.push_back(*key);
   }
 }
 
+// Keys come only from a terminal: bytes piped to the program are not key
+// presses, and a Ctrl-C there arrives as a signal. A reader with no keyboard
+// at all, who cannot press Esc, leaves as if they had.
 std::optional<std::uint16_t> TerminalBackend::ReadKey(bool wait) {
+  if (!keyboardIsTerminal_) {
+    if (!wait) return std::nullopt;
+    return keys::Esc;
+  }
   while (decoded_.empty()) {
     if (!wait) {
       if (!WaitForInput(0)) return std::nullopt;
@@ -260,8 +323,9 @@ std::optional<std::uint16_t> TerminalBackend::ReadKey(bool wait) {
     }
     if (WaitForInput(decoder_.Pending() ? kEscapeWaitMs : -1)) {
       ReadInput();
-    } else if (auto key = decoder_.Timeout()) {
-      decoded_.push_back(*key);
+    } else {
+      if (auto key = decoder_.Timeout()) decoded_.push_back(*key);
+      while (auto key = decoder_.Next()) decoded_.push_back(*key);
     }
   }
   const std::uint16_t key = decoded_.front();

@@ -1,9 +1,12 @@
 // The back end on a real terminal: raw mode, the alternate screen, keys read
 // and decoded from the terminal's bytes, signals turned into orderly ends.
 //
-// What it sends besides the renderer's output: CSI ? 1049 h/l (alternate
-// screen), CSI ? 7 l/h (autowrap off, so the last cell never scrolls), CSI ?
-// 1000..1015 l (mouse reporting off), CSI 2 J (clear), BEL (the speaker).
+// What it sends besides the renderer's output, each only where the
+// terminal's entry declares it: smcup/rmcup (the alternate screen; without
+// it the screen is cleared at the start and the end), CSI ? 7 l/h (autowrap
+// off, so the last cell never scrolls), CSI ? 1000..1015 l (mouse reporting
+// off), clear, CSI 0 m; CSI 8 ; rows ; columns t (asking an xterm-like window
+// for 80x25 and, at the end, for the size it had); BEL (the speaker).
 //
 // Every terminal mode it switches on pushes its inverse onto an undo list;
 // one restore runs the list at every end of the run, normal or not.
@@ -20,16 +23,22 @@
 namespace vellorin::kit {
 
 // The terminal's keyboard: standard input when it is a terminal, else the
-// controlling terminal, so a program reads keys even with its input redirected.
+// controlling terminal, so a program reads keys even with its input
+// redirected; -1 when there is neither.
 int TerminalKeyboard();
+
+// The message shown while the terminal is smaller than the screen.
+std::string TooSmallMessage(int columns, int rows);
 
 class TerminalBackend final : public Backend {
  public:
-  // Keys are read from inFd, the screen is drawn on outFd.
-  TerminalBackend(int inFd, int outFd);
+  // Keys are read from inFd (-1: there is no keyboard), the screen is drawn
+  // on outFd in what caps says the terminal understands; monochrome shows
+  // the screen without colours, as a monochrome display would.
+  TerminalBackend(int inFd, int outFd, TerminalCaps caps = {}, bool monochrome = false);
   ~TerminalBackend() override;
 
-  std::uint8_t VideoMode() const override { return 3; }
+  std::uint8_t VideoMode() const override { return monochrome_ ? 7 : 3; }
   std::uint8_t StartAttribute() const override { return 0x07; }
   void Present(const VideoMemory& video, CursorState cursor) override;
   void WriteShellText(std::string_view text) override;
@@ -51,9 +60,14 @@ class TerminalBackend final : public Backend {
   void ActOnSignals();
   void Redraw();
   void MeasureTerminal();
+  std::string ResetColours() const;
 
   int inFd_;
   int outFd_;
+  bool keyboardIsTerminal_;
+  bool keyboardEnded_ = false;  // a keyboard that is not a terminal reached its end
+  bool monochrome_;
+  TerminalCaps caps_;
   bool active_ = false;
   std::vector<std::function<void()>> undo_;
   KeyDecoder decoder_;
@@ -64,6 +78,9 @@ class TerminalBackend final : public Backend {
   bool havePicture_ = false;
   bool tooSmallShown_ = false;
   bool fits_ = true;  // the terminal holds 80x25, as last measured
+  int rows_ = 0;      // the terminal's size as last measured; 0 unknown
+  int columns_ = 0;
+  bool resizeAsked_ = false;
 };
 
 }  // namespace vellorin::kit

@@ -1,8 +1,9 @@
 #include "common/terminal_renderer.h"
 
 #include <algorithm>
-#include <cstring>
 #include <array>
+#include <cstdlib>
+#include <cstring>
 
 #include "common/cp437.h"
 
@@ -21,6 +22,35 @@ constexpr int kShortestErasedRun = 6;
 // A cursor move costs at least four bytes: gaps longer than this never pay.
 constexpr int kLongestRewrittenGap = 4;
 
+// The attribute byte of a cell the terminal blanked in its own colours. No
+// cell of the screen has it once blink is taken off, so such a cell is
+// always written again.
+constexpr std::uint8_t kTerminalColoursCell = 0x80;
+
+// What the renderer knows of the terminal's colours after SGR 0.
+constexpr int kTerminalColours = 0x100;
+
+// How a monochrome display shows an attribute: black ink on light grey paper
+// is reverse video, blue ink on black is underlined, a bright ink is bold.
+struct MonoStyle {
+  bool bold, underline, reverse;
+};
+
+MonoStyle MonoStyleOf(std::uint8_t attribute) {
+  const int ink = attribute & 0x07;
+  const int paper = (attribute >> 4) & 0x07;
+  const bool reverse = paper == 7 && ink == 0;
+  return {(attribute & 0x08) != 0, !reverse && ink == 1 && paper == 0, reverse};
+}
+
+// One attribute for each look a monochrome display can give.
+std::uint8_t MonoAttribute(MonoStyle style) {
+  const std::uint8_t base = style.reverse ? 0x70 : style.underline ? 0x01 : 0x07;
+  return static_cast<std::uint8_t>(base | (style.bold ? 0x08 : 0));
+}
+
+std::string Csi(int n, char final) { return "\x1b[" + std::to_string(n) + final; }
+
 }  // namespace
 
 std::string SgrForAttribute(std::uint8_t attribute) {
@@ -31,44 +61,129 @@ std::string SgrForAttribute(std::uint8_t attribute) {
   return "\x1b[" + std::to_string(fg) + ";" + std::to_string(bg) + "m";
 }
 
+TerminalRenderer::TerminalRenderer(TerminalCaps caps) : caps_(std::move(caps)) {
+  for (int attribute = 0; attribute < 256; ++attribute) {
+    const auto shown = static_cast<std::uint8_t>(attribute & 0x7F);
+    shownAs_[attribute] = caps_.Colours == 0 ? MonoAttribute(MonoStyleOf(shown)) : shown;
+  }
+}
+
 void TerminalRenderer::Invalidate() {
   valid_ = false;
-  rowUnknown_.fill(false);
-  regionTop_ = -1;  // unknown: set afresh before the next scroll
+  regionKnown_ = false;  // set afresh by the next update
   row_ = column_ = -1;
   attribute_ = -1;
   cursorVisible_ = true;
 }
 
-void TerminalRenderer::MoveTo(std::string& out, int row, int column) {
-  if (row == row_ && column == column_) return;
-  const std::string absolute = "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
-  std::string best = absolute;
+void TerminalRenderer::Place(int terminalRows, int terminalColumns) {
+  terminalRows_ = std::max(terminalRows, kit::ScreenRows);
+  terminalColumns_ = std::max(terminalColumns, kit::ScreenColumns);
+  rowOffset_ = (terminalRows_ - kit::ScreenRows) / 2;
+  columnOffset_ = (terminalColumns_ - kit::ScreenColumns) / 2;
+  Invalidate();
+}
+
+std::string TerminalRenderer::Release() const {
+  std::string out;
+  if (caps_.ScrollRegion) out += "\x1b[1;" + std::to_string(terminalRows_) + "r";
+  if (caps_.Reset) out += "\x1b[0m";
+  out += caps_.ShowCursor;
+  return out;
+}
+
+// Columns of the terminal beside the screen, left or right, which keep the
+// terminal's own colours.
+bool TerminalRenderer::HasSurroundBeside() const { return terminalColumns_ > kit::ScreenColumns; }
+
+// The cheapest way from where the cursor is to a cell of the screen.
+std::string TerminalRenderer::MoveSequence(int row, int column) const {
+  if (row == row_ && column == column_) return {};
+  const int terminalRow = row + rowOffset_;
+  const int terminalColumn = column + columnOffset_;
+  std::string best = "\x1b[" + std::to_string(terminalRow + 1) + ";" + std::to_string(terminalColumn + 1) + "H";
   auto consider = [&best](std::string candidate) {
     if (candidate.size() < best.size()) best = std::move(candidate);
   };
   if (row == row_ && row_ >= 0) {
-    if (column == 0) consider("\r");
-    consider("\x1b[" + std::to_string(column + 1) + "G");
-    if (column_ >= 0 && column > column_) consider("\x1b[" + std::to_string(column - column_) + "C");
+    if (terminalColumn == 0) consider("\r");
+    if (caps_.ColumnAddress) consider(Csi(terminalColumn + 1, 'G'));
+    if (caps_.CursorForward && column_ >= 0 && column > column_) consider(Csi(column - column_, 'C'));
   }
   // A line feed on the scroll region's last row would scroll it.
-  if (column == 0 && row == row_ + 1 && row_ >= 0 && row_ != regionBottom_) consider("\r\n");
-  out += best;
+  if (terminalColumn == 0 && row == row_ + 1 && row_ >= 0 && regionKnown_ && row_ != regionBottom_) {
+    consider("\r\n");
+  }
+  return best;
+}
+
+void TerminalRenderer::MoveTo(std::string& out, int row, int column) {
+  out += MoveSequence(row, column);
   row_ = row;
   column_ = column;
 }
 
+// The SGR that turns the terminal's current colours into those of attribute.
+std::string TerminalRenderer::SgrFor(std::uint8_t attribute) const {
+  if (caps_.Colours >= 16) return SgrForAttribute(attribute);
+  if (caps_.Colours == 0) {
+    if (!caps_.Reset) return {};
+    const MonoStyle style = MonoStyleOf(attribute);
+    std::string sgr = "\x1b[0";
+    if (style.bold && caps_.Bold) sgr += ";1";
+    if (style.underline && caps_.Underline) sgr += ";4";
+    if (style.reverse && caps_.Reverse) sgr += ";7";
+    return sgr + "m";
+  }
+  // Eight colours: a bright ink is its base colour in bold, so bold goes off
+  // (by a reset) when the ink becomes dark again.
+  const bool bright = (attribute & 0x08) != 0 && caps_.Bold;
+  const bool boldUnknown = attribute_ < 0;
+  const bool boldShown = attribute_ >= 0 && attribute_ < kTerminalColours && (attribute_ & 0x08) != 0 && caps_.Bold;
+  std::string sgr = "\x1b[";
+  if (!bright && (boldUnknown || boldShown)) sgr += "0;";
+  if (bright && (boldUnknown || !boldShown)) sgr += "1;";
+  sgr += std::to_string(30 + kAnsiIndex[attribute & 7]) + ";" + std::to_string(40 + kAnsiIndex[(attribute >> 4) & 7]);
+  return sgr + "m";
+}
+
 void TerminalRenderer::SetAttribute(std::string& out, std::uint8_t attribute) {
-  const std::uint8_t shown = attribute & 0x7F;
+  const std::uint8_t shown = shownAs_[attribute];
   if (shown == attribute_) return;
-  out += SgrForAttribute(shown);
+  out += SgrFor(shown);
   attribute_ = shown;
+}
+
+void TerminalRenderer::SetTerminalColours(std::string& out) {
+  if (attribute_ == kTerminalColours || !caps_.Reset) return;
+  out += "\x1b[0m";
+  attribute_ = kTerminalColours;
+}
+
+void TerminalRenderer::HideCursor(std::string& out) {
+  if (!cursorVisible_ || caps_.HideCursor.empty()) return;
+  out += caps_.HideCursor;
+  cursorVisible_ = false;
 }
 
 bool TerminalRenderer::CellNeedsWriting(const kit::VideoMemory& next, int row, int column) const {
   const int offset = row * kit::RowBytes + column * 2;
-  return !valid_ || rowUnknown_[row] || shown_[offset] != next[offset] || shown_[offset + 1] != next[offset + 1];
+  return !valid_ || shown_[offset] != next[offset] || shown_[offset + 1] != next[offset + 1];
+}
+
+// A terminal that wraps at once after its last column, with no way to stop
+// it, would scroll the whole screen when its bottom right cell is written.
+bool TerminalRenderer::Writable(int row, int column) const {
+  const bool wrapsAtOnce = !caps_.AutowrapSwitch && caps_.AutoMargins && !caps_.DeferredWrap;
+  return !(wrapsAtOnce && row + rowOffset_ == terminalRows_ - 1 && column + columnOffset_ == terminalColumns_ - 1);
+}
+
+// An erase shows blanks in the attribute's colours only where the terminal
+// fills erased cells with the current background; without colours, blanks
+// that are neither underlined nor reversed are the terminal's own paper.
+bool TerminalRenderer::CanErase(std::uint8_t attribute) const {
+  if (caps_.Colours == 0) return (attribute & 0x77) == 0x07;
+  return caps_.BackColourErase;
 }
 
 // How many cells from this one on show a blank in the same colour. Erasing
@@ -101,9 +216,16 @@ void TerminalRenderer::RewriteGap(std::string& out, const kit::VideoMemory& next
 }
 
 bool TerminalRenderer::RowEquals(const kit::VideoMemory& next, int nextRow, int shownRow) const {
-  if (rowUnknown_[shownRow]) return false;
   return std::equal(next.begin() + nextRow * kit::RowBytes, next.begin() + (nextRow + 1) * kit::RowBytes,
                     shown_.begin() + shownRow * kit::RowBytes);
+}
+
+// Whether the terminal can move the rows of a region by this many, up
+// (positive) or down.
+bool TerminalRenderer::CanShift(int by) const {
+  if (!caps_.ScrollRegion || by == 0) return false;
+  if (caps_.ScrollRows || caps_.DeleteInsertRows) return true;
+  return by > 0 ? caps_.LineFeedScroll : caps_.ReverseIndex;
 }
 
 // The longest run of rows that the new screen takes, shifted, from the old one.
@@ -114,7 +236,7 @@ TerminalRenderer::Shift TerminalRenderer::FindShift(const kit::VideoMemory& next
   std::array<bool, kit::ScreenRows> changed{};
   int changedRows = 0;
   for (int row = 0; row < kit::ScreenRows; ++row) {
-    changed[row] = rowUnknown_[row] || nextHash[row] != shownHash_[row] || !RowEquals(next, row, row);
+    changed[row] = nextHash[row] != shownHash_[row] || !RowEquals(next, row, row);
     changedRows += changed[row];
   }
   if (changedRows < kMinimumShiftedRows) return {};
@@ -128,7 +250,7 @@ TerminalRenderer::Shift TerminalRenderer::FindShift(const kit::VideoMemory& next
   }
   Shift best;
   for (int by = -(kit::ScreenRows - 1); by < kit::ScreenRows; ++by) {
-    if (!candidate[by + kit::ScreenRows]) continue;
+    if (!candidate[by + kit::ScreenRows] || !CanShift(by)) continue;
     int runStart = -1;
     for (int row = 0; row <= kit::ScreenRows; ++row) {
       const int from = row + by;
@@ -161,55 +283,89 @@ TerminalRenderer::RowHashes TerminalRenderer::HashRows(const kit::VideoMemory& v
   return hashes;
 }
 
+// Sets the colours the rows a scroll brings in will take, and returns the
+// attribute those blank rows then show.
+int TerminalRenderer::FillForScroll(std::string& out, const kit::VideoMemory& next, int exposed) {
+  if (caps_.Colours == 0) {
+    SetAttribute(out, 0x07);
+    return shownAs_[0x07];
+  }
+  if (caps_.BackColourErase && !HasSurroundBeside()) {
+    // The colours most of the new row has, most likely its background.
+    std::array<int, 128> uses{};
+    std::uint8_t common = next[exposed * kit::RowBytes + 1];
+    for (int column = 0; column < kit::ScreenColumns; ++column) {
+      const std::uint8_t attribute = next[exposed * kit::RowBytes + column * 2 + 1];
+      if (++uses[attribute] > uses[common]) common = attribute;
+    }
+    SetAttribute(out, common);
+    return shownAs_[common];
+  }
+  // The columns beside the screen scroll too, and must keep the terminal's
+  // colours; without background colour erase the new rows take them anyway.
+  if (caps_.BackColourErase) SetTerminalColours(out);
+  return kTerminalColoursCell;
+}
+
+// The cheapest way the terminal has to scroll the region from top to bottom
+// by `by` rows, and where it leaves the cursor.
+TerminalRenderer::Motion TerminalRenderer::ScrollSequence(int top, int bottom, int by) const {
+  const int count = std::abs(by);
+  Motion best{{}, row_, column_};
+  auto consider = [&best](Motion candidate) {
+    if (best.bytes.empty() || candidate.bytes.size() < best.bytes.size()) best = std::move(candidate);
+  };
+  // A line feed at the region's foot or a reverse index at its head moves it
+  // by one row and keeps the cursor's column.
+  const int edge = by > 0 ? bottom : top;
+  const bool atEdge = row_ == edge && column_ >= 0;
+  const std::string toEdge = atEdge ? std::string() : MoveSequence(edge, 0);
+  const int edgeColumn = atEdge ? column_ : 0;
+  if (by > 0 && caps_.LineFeedScroll) {
+    consider({toEdge + std::string(static_cast<std::size_t>(count), '\n'), edge, edgeColumn});
+  }
+  if (by < 0 && caps_.ReverseIndex) {
+    Motion reverse{toEdge, edge, edgeColumn};
+    for (int n = 0; n < count; ++n) reverse.bytes += "\x1bM";
+    consider(reverse);
+  }
+  if (caps_.ScrollRows) consider({Csi(count, by > 0 ? 'S' : 'T'), row_, column_});
+  // Rows deleted or inserted at the region's head; the column is not kept
+  // by every terminal.
+  if (caps_.DeleteInsertRows) consider({MoveSequence(top, 0) + Csi(count, by > 0 ? 'M' : 'L'), top, -1});
+  return best;
+}
+
 // Moves rows on the terminal with a scroll region, and notes what the rows
 // the scroll has blanked now show.
 void TerminalRenderer::ApplyShift(std::string& out, const kit::VideoMemory& next, const Shift& shift) {
   const int top = shift.by > 0 ? shift.first : shift.first + shift.by;
   const int bottom = shift.by > 0 ? shift.last + shift.by : shift.last;
-  const int count = shift.by > 0 ? shift.by : -shift.by;
-  // The rows scrolled in take the current colours: make them the colours
-  // most of the new row has, most likely its background.
-  const int exposed = shift.by > 0 ? bottom : top;
-  std::array<int, 128> uses{};
-  std::uint8_t common = next[exposed * kit::RowBytes + 1];
-  for (int column = 0; column < kit::ScreenColumns; ++column) {
-    const std::uint8_t attribute = next[exposed * kit::RowBytes + column * 2 + 1];
-    if (++uses[attribute] > uses[common]) common = attribute;
-  }
-  SetAttribute(out, common);
+  const int fill = FillForScroll(out, next, shift.by > 0 ? bottom : top);
   // The region stays set for the next scroll, which usually wants the same.
-  if (top != regionTop_ || bottom != regionBottom_) {
-    out += "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(bottom + 1) + "r";
+  if (!regionKnown_ || top != regionTop_ || bottom != regionBottom_) {
+    out += "\x1b[" + std::to_string(top + rowOffset_ + 1) + ";" + std::to_string(bottom + rowOffset_ + 1) + "r";
+    regionKnown_ = true;
     regionTop_ = top;
     regionBottom_ = bottom;
     row_ = column_ = -1;  // setting a region homes the cursor
   }
-  if (shift.by == 1 && row_ == regionBottom_) {
-    out += "\r\n";  // a line feed on the region's last row scrolls it by one
-    column_ = 0;
-  } else if (shift.by == -1 && row_ == regionTop_) {
-    out += "\x1bM";  // and a reverse index on its first row, back by one
-  } else {
-    out += "\x1b[" + std::to_string(count) + (shift.by > 0 ? "S" : "T");
-  }
+  const Motion scroll = ScrollSequence(top, bottom, shift.by);
+  out += scroll.bytes;
+  row_ = scroll.row;
+  column_ = scroll.column;
   kit::VideoMemory moved = shown_;
   RowHashes movedHash = shownHash_;
-  std::array<bool, kit::ScreenRows> unknown = rowUnknown_;
   for (int row = top; row <= bottom; ++row) {
     const int from = row + shift.by;
     if (from >= top && from <= bottom) {
       std::copy_n(shown_.begin() + from * kit::RowBytes, kit::RowBytes, moved.begin() + row * kit::RowBytes);
       movedHash[row] = shownHash_[from];
-      unknown[row] = rowUnknown_[from];
-    } else if (attribute_ >= 0) {
-      // Scrolled in blank in the current colours (background colour erase).
+    } else {
       for (int column = 0; column < kit::ScreenColumns; ++column) {
         moved[row * kit::RowBytes + column * 2] = ' ';
-        moved[row * kit::RowBytes + column * 2 + 1] = static_cast<std::uint8_t>(attribute_);
+        moved[row * kit::RowBytes + column * 2 + 1] = static_cast<std::uint8_t>(fill);
       }
-      unknown[row] = false;
-    } else {
-      unknown[row] = true;
     }
   }
   shown_ = moved;
@@ -219,16 +375,16 @@ void TerminalRenderer::ApplyShift(std::string& out, const kit::VideoMemory& next
   for (int row = top; row <= bottom; ++row) {
     if (row + shift.by < top || row + shift.by > bottom) shownHash_[row] = fresh[row];
   }
-  rowUnknown_ = unknown;
 }
 
-// The screen as a terminal shows it: character 0 is a blank like the space,
-// and the blink bit is not shown; cells that look the same are the same.
-kit::VideoMemory TerminalRenderer::AsShown(const kit::VideoMemory& video) {
+// The screen as this terminal shows it: character 0 is a blank like the
+// space, blink is not shown, and attributes that look the same here (all of
+// them alike without colours) are the same; cells that look the same are.
+kit::VideoMemory TerminalRenderer::AsShown(const kit::VideoMemory& video) const {
   kit::VideoMemory shown = video;
   for (std::size_t i = 0; i < shown.size(); i += 2) {
     if (shown[i] == 0) shown[i] = ' ';
-    shown[i + 1] &= 0x7F;
+    shown[i + 1] = shownAs_[shown[i + 1]];
   }
   return shown;
 }
@@ -240,56 +396,64 @@ std::string TerminalRenderer::Update(const kit::VideoMemory& video, kit::CursorS
   if (valid_) {
     const Shift shift = FindShift(next, nextHash);
     if (shift.by != 0) {
-      if (cursorVisible_) {
-        out += "\x1b[?25l";
-        cursorVisible_ = false;
-      }
+      HideCursor(out);
       ApplyShift(out, next, shift);
     }
-  }
-  if (!valid_) {
-    out += "\x1b[r";  // whatever region the terminal had, none now
-    regionTop_ = 0;
-    regionBottom_ = kit::ScreenRows - 1;
+  } else {
+    // Whatever region the terminal had, none now.
+    if (caps_.ScrollRegion) out += "\x1b[1;" + std::to_string(terminalRows_) + "r";
+    regionKnown_ = true;
+    regionTop_ = -rowOffset_;
+    regionBottom_ = terminalRows_ - 1 - rowOffset_;
     row_ = column_ = -1;
   }
+  const bool eraseToRowEnd = caps_.EraseLine && columnOffset_ + kit::ScreenColumns == terminalColumns_;
+  const bool wrapsAtOnce = !caps_.AutowrapSwitch && caps_.AutoMargins && !caps_.DeferredWrap;
   for (int row = 0; row < kit::ScreenRows; ++row) {
-    if (valid_ && !rowUnknown_[row] && RowEquals(next, row, row)) continue;
+    if (valid_ && RowEquals(next, row, row)) continue;
     for (int column = 0; column < kit::ScreenColumns; ++column) {
-      if (!CellNeedsWriting(next, row, column)) continue;
-      if (cursorVisible_) {
-        out += "\x1b[?25l";
-        cursorVisible_ = false;
-      }
+      if (!CellNeedsWriting(next, row, column) || !Writable(row, column)) continue;
+      HideCursor(out);
       const int offset = row * kit::RowBytes + column * 2;
+      const std::uint8_t attribute = next[offset + 1];
       const int blanks = BlankRun(next, row, column);
       RewriteGap(out, next, row, column);
       MoveTo(out, row, column);
-      SetAttribute(out, next[offset + 1]);
-      if (blanks >= kShortestErasedRun) {
+      SetAttribute(out, attribute);
+      if (blanks >= kShortestErasedRun && CanErase(attribute)) {
         // Erasing fills with the current background, and leaves the cursor.
-        out += column + blanks == kit::ScreenColumns ? "\x1b[K" : "\x1b[" + std::to_string(blanks) + "X";
-        column += blanks - 1;
-        continue;
+        const bool toRowEnd = column + blanks == kit::ScreenColumns;
+        if (toRowEnd && eraseToRowEnd) {
+          out += "\x1b[K";
+          column += blanks - 1;
+          continue;
+        }
+        if (caps_.EraseChars) {
+          out += Csi(blanks, 'X');
+          column += blanks - 1;
+          continue;
+        }
       }
       cp437::AppendUtf8(out, next[offset]);
-      // With autowrap off the cursor stays on the last column after writing it.
-      if (column + 1 < kit::ScreenColumns) ++column_;
+      if (column + columnOffset_ + 1 < terminalColumns_) {
+        ++column_;
+      } else if (wrapsAtOnce) {
+        row_ = column_ = -1;  // the terminal went on to the next row
+      }
+      // Otherwise, with autowrap off or deferred, it stays on the last column.
     }
   }
   shown_ = next;
   shownHash_ = nextHash;
   valid_ = true;
-  rowUnknown_.fill(false);
   if (cursor.Visible) {
     MoveTo(out, cursor.Row - 1, cursor.Column - 1);
     if (!cursorVisible_) {
-      out += "\x1b[?25h";
+      out += caps_.ShowCursor;
       cursorVisible_ = true;
     }
-  } else if (cursorVisible_) {
-    out += "\x1b[?25l";
-    cursorVisible_ = false;
+  } else {
+    HideCursor(out);
   }
   return out;
 }

@@ -1,9 +1,13 @@
 // The stub of a self-displaying file.
 #include <unistd.h>
 
+#include <cstdlib>
+#include <optional>
+
 #include "common/elf_length.h"
 #include "common/screen_kit.h"
 #include "common/terminal_backend.h"
+#include "common/terminal_caps.h"
 #include "viewer/stub.h"
 
 namespace {
@@ -14,11 +18,19 @@ constexpr vellorin::ErrorSite kSiteOwnLength{0x0001, 0x0003};
 
 int main(int argc, char** argv) {
   using namespace vellorin;
-  kit::TerminalBackend terminal(kit::TerminalKeyboard(), STDOUT_FILENO);
+  const int keyboard = kit::TerminalKeyboard();
+  const std::optional<TerminalCaps> caps = LoadTerminalCaps(std::getenv("TERM"));
+  // The screen is drawn only on a terminal that can be drawn on, with a
+  // keyboard to read; anywhere else the text is written plainly, as a pager
+  // would write it.
+  const bool plain = !isatty(STDOUT_FILENO) || keyboard < 0 || !isatty(keyboard) || !caps || !caps->Drawable();
+  // Without colours the viewer shows what it shows on a monochrome display.
+  const bool monochrome = NoColourRequested() || (caps && caps->Colours == 0);
+  kit::TerminalBackend terminal(keyboard, STDOUT_FILENO, caps.value_or(TerminalCaps{}), monochrome);
   kit::Start(terminal);
   // The running executable itself, whatever its name or path.
   const std::string self = "/proc/self/exe";
   const auto stubSize = ElfFileLength(self);
   if (!stubSize) kit::RuntimeError(ErrorCode::ReadPastEnd, kSiteOwnLength);
-  stub::RunStub({self, *stubSize, !isatty(STDOUT_FILENO)}, argc, argv);
+  stub::RunStub({self, *stubSize, plain}, argc, argv);
 }
