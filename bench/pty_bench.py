@@ -4,7 +4,7 @@ per key kind the median bytes the program sent and its latency, the time to
 first paint and the peak memory. Compares a self-displaying file with less
 on the same document in the same invocation.
 
-Usage: bench/pty_bench.py BUILD_DIR [--size BYTES] [--repeat N]
+Usage: bench/pty_bench.py BUILD_DIR [--size BYTES] [--repeat N] [--term TERM]
 """
 import argparse
 import fcntl
@@ -20,6 +20,7 @@ import termios
 import time
 
 QUIET = 0.08  # seconds of silence that end a response
+TERM = "xterm-256color"
 EXAMPLE_RECORD = bytes.fromhex("000001500119024F0118010117717E742B707B7E7D")
 
 
@@ -59,7 +60,7 @@ class PtySession:
         pid, fd = pty.fork()
         if pid == 0:
             environment = dict(env or os.environ)
-            environment["TERM"] = "xterm-256color"  # the same terminal for both programs
+            environment["TERM"] = TERM  # the same terminal for both programs
             environment.pop("LESS", None)
             os.execvpe(argv[0], argv, environment)
         self.pid, self.fd = pid, fd
@@ -134,12 +135,15 @@ def measure(argv, keys, repeat):
 
 
 def main():
+    global TERM
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
     parser.add_argument("--size", type=int, default=1 << 20)
     parser.add_argument("--repeat", type=int, default=9, help="key presses of each kind per run")
     parser.add_argument("--runs", type=int, default=5, help="runs of each program; medians are reported")
+    parser.add_argument("--term", default=TERM, help="the terminal both programs are told they are on")
     args = parser.parse_args()
+    TERM = args.term
     work = tempfile.mkdtemp(prefix="vellorin-bench-")
     text = make_document(args.size, os.path.join(work, "doc.txt"))
     with open(os.path.join(args.build, "vellorin"), "rb") as stub:
@@ -153,7 +157,7 @@ def main():
                 into.setdefault(key, []).append(value)
     ours = {key: statistics.median(values) for key, values in ours.items()}
     theirs = {key: statistics.median(values) for key, values in theirs.items()}
-    print(f"document: {args.size} bytes, terminal 80x25, medians of {args.runs} runs "
+    print(f"document: {args.size} bytes, terminal 80x25, TERM={TERM}, medians of {args.runs} runs "
           f"of {args.repeat} keys of each kind")
     print(f"stub: {os.path.getsize(os.path.join(args.build, 'vellorin'))} bytes")
     print(f"{'measure':<20}{'self-displaying':>16}{'less':>12}{'ratio':>8}")

@@ -345,10 +345,11 @@ TerminalRenderer::Motion TerminalRenderer::ScrollSequence(int top, int bottom, i
     if (candidateCost < cost) way = candidate, cost = candidateCost;
   };
   // A line feed at the region's foot or a reverse index at its head moves it
-  // by one row and keeps the cursor's column.
+  // by one row; a carriage return first leaves the cursor at the start of
+  // the row that comes in, where its writing begins.
   const int edge = by > 0 ? bottom : top;
   const bool atEdge = row_ == edge && column_ >= 0;
-  const std::string toEdge = atEdge ? std::string() : MoveSequence(edge, 0);
+  const std::string toEdge = !atEdge ? MoveSequence(edge, 0) : column_ != 0 ? "\r" : "";
   if (by > 0 ? caps_.LineFeedScroll : caps_.ReverseIndex) {
     consider(Way::Index, toEdge.size() + static_cast<std::size_t>(count) * (by > 0 ? 1 : 2));
   }
@@ -362,7 +363,7 @@ TerminalRenderer::Motion TerminalRenderer::ScrollSequence(int top, int bottom, i
     case Way::Index: {
       std::string bytes = toEdge;
       for (int n = 0; n < count; ++n) bytes += by > 0 ? "\n" : "\x1bM";
-      return {bytes, edge, atEdge ? column_ : 0};
+      return {bytes, edge, 0};
     }
     case Way::ScrollRows:
       return {scrollRows, row_, column_};
