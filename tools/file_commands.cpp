@@ -145,6 +145,9 @@ int ExtractCommand(const ExtractRequest& request) {
   const bool toStandardOutput = request.TextOut.empty() || request.TextOut == "-";
   if (!toStandardOutput) RefuseSameFile(open.Fd(), request.TextOut);
   if (!request.DefaultsOut.empty()) RefuseSameFile(open.Fd(), request.DefaultsOut);
+  if (!toStandardOutput && request.TextOut == request.DefaultsOut) {
+    throw Failure{request.TextOut + ": named for both the text and the settings", 2};
+  }
 
   // Both outputs are complete on disk before either takes its name.
   std::unique_ptr<ReplacementFile> defaults;

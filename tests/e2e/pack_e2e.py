@@ -196,6 +196,16 @@ class FilesAlreadySent(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout, "caf\u00e9\n".encode())
 
+    def test_extract_never_writes_over_the_file_itself(self):
+        doc = self.path("doc")
+        data = self.pack(self.write("in.txt", b"keep me\n"), doc)
+        for args in (["-o", doc], ["--defaults-out", doc], ["-o", self.path("same"), "--defaults-out", self.path("same")]):
+            with self.subTest(args):
+                result = run_pack("--extract", doc, *args)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertEqual(read(doc), data)
+                self.assertFalse(os.path.exists(self.path("same")))
+
     def test_wrong_or_missing_password_extracts_nothing(self):
         self.pack(self.write("in.txt", b"hidden\n"), self.path("doc"), "--password-file",
                   self.write("pw", b"Right\n"))
