@@ -95,7 +95,8 @@ TEST(PackedFile, RefusesWhatIsNotASelfDisplayingFile) {
   };
   const Case cases[] = {
       {"empty file", "", "no viewer program"},
-      {"text file", "just some text, long enough to fill an ELF header's sixty-four bytes.\n", "no viewer program"},
+      {"text file", "just some text, long enough to fill an ELF header's sixty-four bytes.\n",
+       "no viewer program"},
       {"plain program", Stub(), "nothing behind it"},
       {"one byte short of the blocks", Stub() + blocks.substr(0, 41), "ends before"},
       {"cut short inside the program", Stub().substr(0, Stub().size() - 100), "ends inside"},
@@ -104,7 +105,8 @@ TEST(PackedFile, RefusesWhatIsNotASelfDisplayingFile) {
       {"section table offset that overflows",
        WithHeader([](Elf64_Ehdr& h) { h.e_shoff = ~std::uint64_t{0} - 8; }) + blocks, "no viewer program"},
       {"section table size that overflows",
-       WithHeader([](Elf64_Ehdr& h) { h.e_shoff = (std::uint64_t{1} << 63) - 4; }) + blocks, "no viewer program"},
+       WithHeader([](Elf64_Ehdr& h) { h.e_shoff = (std::uint64_t{1} << 63) - 4; }) + blocks,
+       "no viewer program"},
       {"program headers offset that overflows",
        WithHeader([](Elf64_Ehdr& h) { h.e_phoff = ~std::uint64_t{0} - 8; }) + blocks, "no viewer program"},
       {"program header entries too small", WithHeader([](Elf64_Ehdr& h) { h.e_phentsize = 1; }) + blocks,
@@ -158,8 +160,8 @@ TEST(PackedFile, VersionNoteCases) {
       {"not printable", [&](std::string& s) { s[desc] = '\x1B'; }, std::nullopt},
       {"empty", [&](std::string& s) { s[desc] = '\0'; }, std::nullopt},
       {"another owner", [&](std::string& s) { s[note + 12] = 'V'; }, std::nullopt},
-      {"description size past the segment", [&](std::string& s) { s.replace(note + 4, 4, "\xFF\xFF\xFF\xFF"); },
-       std::nullopt},
+      {"description size past the segment",
+       [&](std::string& s) { s.replace(note + 4, 4, "\xFF\xFF\xFF\xFF"); }, std::nullopt},
       {"name size past the segment", [&](std::string& s) { s.replace(note, 4, "\xF0\xFF\xFF\xFF"); },
        std::nullopt},
   };

@@ -48,7 +48,8 @@ class OpenPackedFile {
   // Hands the bytes from begin to end to take; throws Failure on a read error.
   template <typename Take>
   void Read(std::int64_t begin, std::int64_t end, Take take) const {
-    if (!ForEachPiece(fd_, begin, end, take)) throw Failure{path_ + ": cannot read it: " + std::strerror(errno)};
+    if (!ForEachPiece(fd_, begin, end, take))
+      throw Failure{path_ + ": cannot read it: " + std::strerror(errno)};
   }
 
  private:
@@ -57,7 +58,9 @@ class OpenPackedFile {
   PackedFile file_;
 };
 
-std::string VersionName(const std::optional<std::string>& version) { return version.value_or("unknown"); }
+std::string VersionName(const std::optional<std::string>& version) {
+  return version.value_or("unknown");
+}
 
 // The password of a protected file, asked for as the request says; refused
 // with the viewer's own words when it is missing or wrong.
@@ -66,13 +69,16 @@ void RequirePassword(const ExtractRequest& request, const PackedFile& file) {
   std::optional<std::string> given;
   if (!request.PasswordFile.empty()) given = PasswordFromFile(request.PasswordFile);
   if (request.AskPassword) given = AskPassword(false);
-  if (!given || !PasswordOpens(file, *given)) throw Failure{request.File + ": " + std::string(PasswordRefusalText)};
+  if (!given || !PasswordOpens(file, *given))
+    throw Failure{request.File + ": " + std::string(PasswordRefusalText)};
 }
 
 // Extracting into the file being read would destroy it halfway.
 void RefuseSameFile(int fd, const std::string& output) {
-  struct stat in {}, out {};
-  if (fstat(fd, &in) == 0 && stat(output.c_str(), &out) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+  struct stat in {
+  }, out{};
+  if (fstat(fd, &in) == 0 && stat(output.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
+      in.st_ino == out.st_ino) {
     throw Failure{output + ": is the self-displaying file itself; choose another name"};
   }
 }
@@ -101,7 +107,8 @@ bool SameViewer(const OpenPackedFile& open, const std::string& stub) {
 }
 
 // Puts stub in front of one file's record, password and text.
-void UpdateOne(const std::string& name, const std::string& stub, const std::optional<std::string>& stubVersion) {
+void UpdateOne(const std::string& name, const std::string& stub,
+               const std::optional<std::string>& stubVersion) {
   // A link is followed, so that the file it names gets the new viewer and the
   // link stays a link.
   char real[PATH_MAX];
@@ -123,8 +130,7 @@ void UpdateOne(const std::string& name, const std::string& stub, const std::opti
   std::cout << name << ": viewer updated, version " << VersionName(file.ViewerVersion) << " to "
             << VersionName(stubVersion) << "\n";
   if (info.st_nlink > 1) {
-    std::cerr << "vellorin-pack: warning: " << name
-              << ": its other hard-linked names keep the old viewer\n";
+    std::cerr << "vellorin-pack: warning: " << name << ": its other hard-linked names keep the old viewer\n";
   }
 }
 
@@ -133,8 +139,10 @@ void UpdateOne(const std::string& name, const std::string& stub, const std::opti
 int InfoCommand(const std::string& path) {
   const OpenPackedFile open(path);
   ParagraphCounter paragraphs;
-  open.Read(open.File().TextStart(), open.File().FileSize, [&](std::string_view piece) { paragraphs.Piece(piece); });
-  for (const std::string& line : DescribePackedFile(open.File(), paragraphs.Count())) std::cout << line << "\n";
+  open.Read(open.File().TextStart(), open.File().FileSize,
+            [&](std::string_view piece) { paragraphs.Piece(piece); });
+  for (const std::string& line : DescribePackedFile(open.File(), paragraphs.Count()))
+    std::cout << line << "\n";
   return 0;
 }
 

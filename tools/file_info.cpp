@@ -7,9 +7,9 @@ namespace {
 
 // The PC's sixteen colours, named as the defaults editor's menus name them.
 constexpr std::array<const char*, 16> kColourNames = {
-    "black",     "blue",       "green",       "cyan",       "red",           "magenta",
-    "brown",     "light gray", "dark gray",   "light blue", "light green",   "light cyan",
-    "light red", "light magenta", "yellow",   "white"};
+    "black",     "blue",          "green",     "cyan",       "red",         "magenta",
+    "brown",     "light gray",    "dark gray", "light blue", "light green", "light cyan",
+    "light red", "light magenta", "yellow",    "white"};
 
 std::string Line(const char* label, const std::string& value) {
   std::string line = std::string(label) + ":";
@@ -17,7 +17,9 @@ std::string Line(const char* label, const std::string& value) {
   return line + value;
 }
 
-std::string Number(int value) { return std::to_string(value); }
+std::string Number(int value) {
+  return std::to_string(value);
+}
 
 std::string Span(const char* what, int first, int last) {
   return std::string(what) + " " + Number(first) + " to " + Number(last);
@@ -32,7 +34,8 @@ std::string BorderLine(const DefaultsRecord& d) {
 
 std::string TextWindowLine(const DefaultsRecord& d) {
   return Span("columns", d.TextLeft, d.TextRight) + ", " + Span("rows", d.TextTop, d.TextBottom) + " (" +
-         Number(d.TextRight - d.TextLeft + 1) + " columns, " + Number(d.TextBottom - d.TextTop + 1) + " rows)";
+         Number(d.TextRight - d.TextLeft + 1) + " columns, " + Number(d.TextBottom - d.TextTop + 1) +
+         " rows)";
 }
 
 // The margins as the defaults editor asked for them: inside the frame, or
@@ -58,7 +61,7 @@ std::string KeyLineLine(const DefaultsRecord& d) {
   if (d.KeyLinePos != KeyLineBottom && d.KeyLinePos != KeyLineTop) return "none";
   const char* place = d.KeyLinePos == KeyLineBottom ? "bottom" : "top";
   // Without a frame the viewer always shows the line that fills the row.
-  const char* width = d.BorderStyle == BorderNone ? "wide, the whole row"
+  const char* width = d.BorderStyle == BorderNone     ? "wide, the whole row"
                       : d.KeyLineStyle == KeyLineWide ? "wide"
                                                       : "narrow";
   return std::string(place) + ", " + width + ", " + AttributeName(d.KeyLineAttr);

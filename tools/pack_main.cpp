@@ -81,16 +81,21 @@ struct Options {
 
 const char* CommandName(Command command) {
   switch (command) {
-    case Command::Pack: return "packing";
-    case Command::Info: return "--info";
-    case Command::Extract: return "--extract";
-    case Command::Update: return "--update";
+    case Command::Pack:
+      return "packing";
+    case Command::Info:
+      return "--info";
+    case Command::Extract:
+      return "--extract";
+    case Command::Update:
+      return "--update";
   }
   return "";
 }
 
 void SetCommand(Options& options, Command command, const std::string& flag) {
-  if (options.command != Command::Pack) throw Failure{flag + " and " + CommandName(options.command) + " exclude each other", 2};
+  if (options.command != Command::Pack)
+    throw Failure{flag + " and " + CommandName(options.command) + " exclude each other", 2};
   options.command = command;
 }
 
@@ -112,7 +117,8 @@ void CheckCombination(const Options& o) {
       {"--stub", !o.stub.empty(), c == Command::Pack || c == Command::Update},
   };
   for (const Use& use : uses) {
-    if (use.given && !use.allowed) throw Failure{std::string(use.name) + " does not go with " + CommandName(c), 2};
+    if (use.given && !use.allowed)
+      throw Failure{std::string(use.name) + " does not go with " + CommandName(c), 2};
   }
   if (!o.passwordFile.empty() && o.askPassword) {
     throw Failure{"--password-file and --ask-password exclude each other", 2};
@@ -159,7 +165,9 @@ Options ParseArguments(int argc, char** argv) {
     } else if (a == "--stub") {
       options.stub = value(i);
     } else if (a == "--password" || a.rfind("--password=", 0) == 0) {
-      throw Failure{"a password on the command line is visible to every user; use --password-file or --ask-password", 2};
+      throw Failure{
+          "a password on the command line is visible to every user; use --password-file or --ask-password",
+          2};
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       throw Failure{"unknown option " + a + " (see --help)", 2};
     } else {
@@ -184,7 +192,8 @@ std::string DefaultsRecordBytes(const Options& options) {
   if (path.empty()) return {ExampleRecordBytes.begin(), ExampleRecordBytes.end()};
   const std::string bytes = pack::ReadWholeFile(path);
   if (bytes.size() != DefaultsRecordSize) {
-    throw Failure{path + ": a settings file holds exactly 21 bytes, this one " + std::to_string(bytes.size())};
+    throw Failure{path + ": a settings file holds exactly 21 bytes, this one " +
+                  std::to_string(bytes.size())};
   }
   DefaultsRecord record;
   std::memcpy(&record, bytes.data(), sizeof record);
@@ -215,8 +224,9 @@ int PackCommand(const Options& options) {
   if (!options.raw) {
     pack::ConvertedText converted = pack::ConvertText(text);
     if (converted.replaced > 0) {
-      std::cerr << "vellorin-pack: warning: " << converted.replaced
-                << " character(s) have no equivalent in the viewer's character set and were replaced by '?'\n";
+      std::cerr
+          << "vellorin-pack: warning: " << converted.replaced
+          << " character(s) have no equivalent in the viewer's character set and were replaced by '?'\n";
     }
     text = std::move(converted.bytes);
   }

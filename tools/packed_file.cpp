@@ -42,7 +42,9 @@ std::uint32_t Word(const std::vector<char>& bytes, std::size_t at) {
   return value;
 }
 
-std::size_t Padded(std::uint64_t size) { return static_cast<std::size_t>((size + 3) & ~std::uint64_t{3}); }
+std::size_t Padded(std::uint64_t size) {
+  return static_cast<std::size_t>((size + 3) & ~std::uint64_t{3});
+}
 
 // Looks through the notes of one segment for the viewer's version.
 std::optional<std::string> FindVersionIn(const std::vector<char>& notes) {
@@ -62,9 +64,8 @@ std::optional<std::string> FindVersionIn(const std::vector<char>& notes) {
         std::memcmp(notes.data() + name, VersionNoteName, nameSize) == 0) {
       const std::string_view field(notes.data() + desc, descSize);
       const std::string version(field.substr(0, field.find('\0')));
-      const bool printable = !version.empty() && std::all_of(version.begin(), version.end(), [](char c) {
-        return c > ' ' && c < 127;
-      });
+      const bool printable = !version.empty() && std::all_of(version.begin(), version.end(),
+                                                             [](char c) { return c > ' ' && c < 127; });
       return printable ? std::optional(version) : std::nullopt;
     }
     at = desc + Padded(descSize);
@@ -98,7 +99,7 @@ int OpenRegularFile(const std::string& path, std::string& problem) {
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     problem = S_ISDIR(info.st_mode) ? "is a folder, not a self-displaying file"
-                                     : "not a regular file, so not a self-displaying file";
+                                    : "not a regular file, so not a self-displaying file";
     close(fd);
     return -1;
   }
@@ -142,8 +143,8 @@ PackedFileReading ReadPackedFile(int fd) {
   PackedFile file;
   file.ViewerLength = *viewer;
   file.FileSize = info.st_size;
-  const std::string sizes = " (" + std::to_string(file.FileSize) + " bytes, the program " +
-                            std::to_string(file.ViewerLength) + ")";
+  const std::string sizes =
+      " (" + std::to_string(file.FileSize) + " bytes, the program " + std::to_string(file.ViewerLength) + ")";
   if (file.ViewerLength > file.FileSize) {
     return {std::nullopt, "not a self-displaying file: it ends inside the program in front" + sizes};
   }
@@ -151,7 +152,8 @@ PackedFileReading ReadPackedFile(int fd) {
     return {std::nullopt, "not a self-displaying file: a program with nothing behind it"};
   }
   if (file.FileSize - file.ViewerLength < std::int64_t{AppendedBlocksSize}) {
-    return {std::nullopt, "not a self-displaying file: it ends before the viewer's settings and password" + sizes};
+    return {std::nullopt,
+            "not a self-displaying file: it ends before the viewer's settings and password" + sizes};
   }
   if (!ReadExactlyAt(fd, file.RecordBytes.data(), file.RecordBytes.size(), file.ViewerLength) ||
       !ReadExactlyAt(fd, file.PasswordBlock.data(), file.PasswordBlock.size(),
@@ -166,7 +168,8 @@ bool ForEachPiece(int fd, std::int64_t begin, std::int64_t end,
                   const std::function<void(std::string_view)>& take) {
   std::vector<char> piece(kPieceSize);
   while (begin < end) {
-    const auto count = static_cast<std::size_t>(std::min<std::int64_t>(end - begin, std::int64_t{kPieceSize}));
+    const auto count =
+        static_cast<std::size_t>(std::min<std::int64_t>(end - begin, std::int64_t{kPieceSize}));
     if (!ReadExactlyAt(fd, piece.data(), count, begin)) return false;
     take({piece.data(), count});
     begin += static_cast<std::int64_t>(count);

@@ -4,9 +4,9 @@
 // dropping it, "retain" keeps the linker's section garbage collection away,
 // and the linker puts it in a note segment that lies inside the program's
 // own length, so the appended blocks stay where the headers say.
-#include <cstdint>
-
 #include "common/version_note.h"
+
+#include <cstdint>
 
 namespace {
 
@@ -20,8 +20,9 @@ struct VersionNote {
 static_assert(sizeof vellorin::VersionNoteName % 4 == 0, "note fields are padded to four bytes");
 static_assert(sizeof VELLORIN_VERSION <= vellorin::VersionNoteDescSize, "the version must fit the note");
 
-[[gnu::used, gnu::retain, gnu::section(".note.vellorin.version"), gnu::aligned(4)]]
-const VersionNote kVersionNote = {vellorin::VersionNoteNameSize, vellorin::VersionNoteDescSize,
-                                  vellorin::VersionNoteType, "vellorin", VELLORIN_VERSION};
+[[gnu::used, gnu::retain, gnu::section(".note.vellorin.version"),
+  gnu::aligned(4)]] const VersionNote kVersionNote = {
+    vellorin::VersionNoteNameSize, vellorin::VersionNoteDescSize, vellorin::VersionNoteType, "vellorin",
+    VELLORIN_VERSION};
 
 }  // namespace
