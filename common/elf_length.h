@@ -11,7 +11,8 @@
 namespace vellorin {
 
 // Reads the ELF header (and program headers when needed) of an open file
-// descriptor. Nothing when the file is not a 64-bit little-endian ELF file.
+// descriptor. Nothing when the file is not a 64-bit little-endian ELF file,
+// or when its headers name offsets that no file can reach.
 std::optional<std::int64_t> ElfFileLength(int fd);
 std::optional<std::int64_t> ElfFileLength(const std::string& path);
 

@@ -17,6 +17,11 @@ static_assert(KeyLineFullText.size() == 80);
 static_assert(KeyLineWideText.size() == 60);
 static_assert(KeyLineNarrowText.size() == 42);
 
+// What the stub says, and the packing tool repeats, when a file's password
+// is missing or wrong.
+inline constexpr std::string_view PasswordRefusalText =
+    "Access to this file requires a password on the command line.";
+
 struct BorderChars {
   std::uint8_t TopLeft, TopRight, BottomLeft, BottomRight, Vertical, Horizontal;
 };

@@ -1,4 +1,11 @@
 vellorin_unit_test(pack_test
-  SOURCES text_conversion_test.cpp
+  SOURCES text_conversion_test.cpp packed_file_test.cpp
   LIBS vellorin_pack_lib)
+target_include_directories(pack_test PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_definitions(pack_test PRIVATE
+  VELLORIN_STUB_PATH="$<TARGET_FILE:vellorin>" VELLORIN_VERSION="${PROJECT_VERSION}")
+add_dependencies(pack_test vellorin)
+
 vellorin_e2e_test(e2e_pack pack_e2e.py)
+# The version every installed file and the tool itself must name.
+set_property(TEST e2e_pack APPEND PROPERTY ENVIRONMENT "VELLORIN_VERSION=${PROJECT_VERSION}")

@@ -1,34 +1,32 @@
 // vellorin-pack: puts a stub, a display-settings record, a password block and
-// a text together into one self-displaying file.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <cerrno>
+// a text together into one self-displaying file; and describes, takes apart
+// and brings up to date the self-displaying files already made.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/defaults_record.h"
-#include "common/elf_length.h"
 #include "tools/defaults_check.h"
+#include "tools/file_commands.h"
+#include "tools/pack_inputs.h"
+#include "tools/replacement_file.h"
 #include "tools/text_conversion.h"
+#include "tools/tool_failure.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace vellorin;
+using pack::Failure;
 
 constexpr const char* kUsage =
     "Usage: vellorin-pack [OPTIONS] INPUT [-o OUTPUT]\n"
+    "       vellorin-pack --info FILE\n"
+    "       vellorin-pack --extract FILE [-o TEXT] [--defaults-out DEF] [--raw]\n"
+    "       vellorin-pack --update FILE... [--stub STUB]\n"
     "Makes OUTPUT a self-displaying file: run it to read INPUT in the terminal.\n"
     "INPUT is a text file, or - for standard input. OUTPUT defaults to INPUT\n"
     "without its extension.\n"
@@ -45,37 +43,90 @@ constexpr const char* kUsage =
     "  -h, --help             show this help\n"
     "  --version              show the version\n"
     "\n"
+    "Files already made:\n"
+    "  --info FILE            what FILE holds: its viewer and version, the\n"
+    "                         display settings, whether a password protects it,\n"
+    "                         the length of its text\n"
+    "  --extract FILE         write FILE's text back as UTF-8 with LF line ends\n"
+    "                         (to standard output, or to -o TEXT); --raw writes\n"
+    "                         the bytes as stored; --defaults-out DEF writes its\n"
+    "                         21-byte settings; a protected FILE needs its\n"
+    "                         password (--password-file or --ask-password)\n"
+    "  --update FILE...       put the current viewer (or --stub STUB) in front of\n"
+    "                         each FILE, keeping its settings, password and text\n"
+    "\n"
+    "Examples:\n"
+    "  vellorin-pack notes.txt --defaults VELLORIN.DEF\n"
+    "  vellorin-pack --info notes\n"
+    "  vellorin-pack --extract notes -o notes.txt --defaults-out notes.def\n"
+    "  vellorin-pack --update notes letters/*\n"
+    "\n"
     "A UTF-8 text is turned into code page 437 and its line ends into CR LF.\n"
     "The password keeps casual readers out; it is stored in the file\n"
     "unencrypted, like the text itself.\n";
 
+enum class Command { Pack, Info, Extract, Update };
+
 struct Options {
-  std::string input;
+  Command command = Command::Pack;
+  std::vector<std::string> files;  // the input to pack, or the files to look after
   std::string output;
   std::string defaultsFile;
+  std::string defaultsOut;
   std::string passwordFile;
   std::string stub;
   bool askPassword = false;
   bool raw = false;
 };
 
-// An error that ends the tool: the message, and the exit code.
-struct Failure {
-  std::string message;
-  int code = 1;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in;
-  if (path == "-") {
-    return std::string(std::istreambuf_iterator<char>(std::cin), {});
+const char* CommandName(Command command) {
+  switch (command) {
+    case Command::Pack:
+      return "packing";
+    case Command::Info:
+      return "--info";
+    case Command::Extract:
+      return "--extract";
+    case Command::Update:
+      return "--update";
   }
-  in.open(path, std::ios::binary);
-  if (!in) throw Failure{path + ": " + std::strerror(errno)};
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) throw Failure{path + ": read error"};
-  return bytes.str();
+  return "";
+}
+
+void SetCommand(Options& options, Command command, const std::string& flag) {
+  if (options.command != Command::Pack)
+    throw Failure{flag + " and " + CommandName(options.command) + " exclude each other", 2};
+  options.command = command;
+}
+
+// Each command takes only the options that mean something to it.
+void CheckCombination(const Options& o) {
+  struct Use {
+    const char* name;
+    bool given;
+    bool allowed;
+  };
+  const Command c = o.command;
+  const Use uses[] = {
+      {"-o", !o.output.empty(), c == Command::Pack || c == Command::Extract},
+      {"--defaults", !o.defaultsFile.empty(), c == Command::Pack},
+      {"--defaults-out", !o.defaultsOut.empty(), c == Command::Extract},
+      {"--password-file", !o.passwordFile.empty(), c == Command::Pack || c == Command::Extract},
+      {"--ask-password", o.askPassword, c == Command::Pack || c == Command::Extract},
+      {"--raw", o.raw, c == Command::Pack || c == Command::Extract},
+      {"--stub", !o.stub.empty(), c == Command::Pack || c == Command::Update},
+  };
+  for (const Use& use : uses) {
+    if (use.given && !use.allowed)
+      throw Failure{std::string(use.name) + " does not go with " + CommandName(c), 2};
+  }
+  if (!o.passwordFile.empty() && o.askPassword) {
+    throw Failure{"--password-file and --ask-password exclude each other", 2};
+  }
+  if (o.files.empty()) throw Failure{"no input given (see --help)", 2};
+  if (c != Command::Update && o.files.size() > 1) {
+    throw Failure{"more than one input: " + o.files[0] + " and " + o.files[1], 2};
+  }
 }
 
 Options ParseArguments(int argc, char** argv) {
@@ -93,10 +144,18 @@ Options ParseArguments(int argc, char** argv) {
     } else if (a == "--version") {
       std::cout << "vellorin-pack " VELLORIN_VERSION "\n";
       std::exit(0);
+    } else if (a == "--info") {
+      SetCommand(options, Command::Info, a);
+    } else if (a == "--extract") {
+      SetCommand(options, Command::Extract, a);
+    } else if (a == "--update") {
+      SetCommand(options, Command::Update, a);
     } else if (a == "-o" || a == "--output") {
       options.output = value(i);
     } else if (a == "--defaults") {
       options.defaultsFile = value(i);
+    } else if (a == "--defaults-out") {
+      options.defaultsOut = value(i);
     } else if (a == "--password-file") {
       options.passwordFile = value(i);
     } else if (a == "--ask-password") {
@@ -106,24 +165,22 @@ Options ParseArguments(int argc, char** argv) {
     } else if (a == "--stub") {
       options.stub = value(i);
     } else if (a == "--password" || a.rfind("--password=", 0) == 0) {
-      throw Failure{"a password on the command line is visible to every user; use --password-file or --ask-password", 2};
+      throw Failure{
+          "a password on the command line is visible to every user; use --password-file or --ask-password",
+          2};
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       throw Failure{"unknown option " + a + " (see --help)", 2};
-    } else if (options.input.empty()) {
-      options.input = a;
     } else {
-      throw Failure{"more than one input: " + options.input + " and " + a, 2};
+      options.files.push_back(a);
     }
   }
-  if (options.input.empty()) throw Failure{"no input given (see --help)", 2};
-  if (!options.passwordFile.empty() && options.askPassword) {
-    throw Failure{"--password-file and --ask-password exclude each other", 2};
-  }
-  if (options.output.empty()) {
-    if (options.input == "-") throw Failure{"reading standard input needs -o OUTPUT", 2};
-    fs::path out(options.input);
+  CheckCombination(options);
+  if (options.command == Command::Pack && options.output.empty()) {
+    const std::string& input = options.files[0];
+    if (input == "-") throw Failure{"reading standard input needs -o OUTPUT", 2};
+    fs::path out(input);
     out.replace_extension();
-    if (out == fs::path(options.input)) throw Failure{"the input has no extension; name the output with -o", 2};
+    if (out == fs::path(input)) throw Failure{"the input has no extension; name the output with -o", 2};
     options.output = out.string();
   }
   return options;
@@ -133,9 +190,10 @@ std::string DefaultsRecordBytes(const Options& options) {
   std::string path = options.defaultsFile;
   if (path.empty() && fs::exists("VELLORIN.DEF")) path = "VELLORIN.DEF";
   if (path.empty()) return {ExampleRecordBytes.begin(), ExampleRecordBytes.end()};
-  const std::string bytes = ReadFile(path);
+  const std::string bytes = pack::ReadWholeFile(path);
   if (bytes.size() != DefaultsRecordSize) {
-    throw Failure{path + ": a settings file holds exactly 21 bytes, this one " + std::to_string(bytes.size())};
+    throw Failure{path + ": a settings file holds exactly 21 bytes, this one " +
+                  std::to_string(bytes.size())};
   }
   DefaultsRecord record;
   std::memcpy(&record, bytes.data(), sizeof record);
@@ -145,38 +203,12 @@ std::string DefaultsRecordBytes(const Options& options) {
   return bytes;
 }
 
-// Reads a line from the terminal without showing it.
-std::string AskHidden(int fd, const char* prompt) {
-  [[maybe_unused]] auto w = write(fd, prompt, std::strlen(prompt));
-  termios saved{};
-  const bool isTerminal = tcgetattr(fd, &saved) == 0;
-  if (isTerminal) {
-    termios quiet = saved;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    tcsetattr(fd, TCSAFLUSH, &quiet);
-  }
-  std::string line;
-  char c;
-  while (read(fd, &c, 1) == 1 && c != '\n') line.push_back(c);
-  if (isTerminal) tcsetattr(fd, TCSAFLUSH, &saved);
-  w = write(fd, "\n", 1);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
-
 std::string Password(const Options& options) {
   std::string password;
   if (!options.passwordFile.empty()) {
-    const std::string text = ReadFile(options.passwordFile);
-    password = text.substr(0, text.find('\n'));
-    if (!password.empty() && password.back() == '\r') password.pop_back();
+    password = pack::PasswordFromFile(options.passwordFile);
   } else if (options.askPassword) {
-    const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
-    if (tty < 0) throw Failure{"--ask-password needs a terminal"};
-    password = AskHidden(tty, "Password: ");
-    const std::string again = AskHidden(tty, "Password again: ");
-    close(tty);
-    if (password != again) throw Failure{"the two passwords differ"};
+    password = pack::AskPassword(true);
   }
   if (password.size() > MaxPasswordLength) {
     throw Failure{"a password has at most 20 characters; this one has " + std::to_string(password.size())};
@@ -184,86 +216,47 @@ std::string Password(const Options& options) {
   return password;
 }
 
-std::string FindStub(const Options& options) {
-  if (!options.stub.empty()) return options.stub;
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    const fs::path installed = self.parent_path() / ".." / "libexec" / "vellorin" / "vellorin";
-    if (fs::exists(installed)) return installed.string();
-    const fs::path built = self.parent_path() / "vellorin";
-    if (fs::exists(built)) return built.string();
-  }
-  throw Failure{"no viewer program found beside the tool; name one with --stub"};
-}
-
-std::string StubBytes(const std::string& path) {
-  const std::string bytes = ReadFile(path);
-  const auto length = ElfFileLength(path);
-  if (!length) throw Failure{path + ": not a viewer program (no ELF executable)"};
-  if (*length != static_cast<std::int64_t>(bytes.size())) {
-    throw Failure{path + ": has " + std::to_string(bytes.size() - *length) +
-                  " bytes appended; give the plain viewer program, not a self-displaying file"};
-  }
-  return bytes;
-}
-
-// Writes beside the output and renames into place, so no partial file is
-// ever left under the output's name.
-void WriteAtomically(const std::string& output, const std::string& bytes) {
-  const fs::path target(output);
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) throw Failure{output + ": " + std::strerror(errno)};
-  auto fail = [&](const std::string& what) {
-    const std::string reason = std::strerror(errno);
-    close(fd);
-    unlink(temp.c_str());
-    throw Failure{output + ": " + what + ": " + reason};
-  };
-  std::string_view rest = bytes;
-  while (!rest.empty()) {
-    const ssize_t n = write(fd, rest.data(), rest.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail("write");
-    }
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
-  if (fchmod(fd, 0755) != 0) fail("chmod");
-  if (fsync(fd) != 0) fail("sync");
-  if (close(fd) != 0) {
-    const std::string reason = std::strerror(errno);
-    unlink(temp.c_str());
-    throw Failure{output + ": close: " + reason};
-  }
-  if (rename(temp.c_str(), output.c_str()) != 0) {
-    const std::string reason = std::strerror(errno);
-    unlink(temp.c_str());
-    throw Failure{output + ": " + reason};
-  }
-}
-
-int Run(int argc, char** argv) {
-  const Options options = ParseArguments(argc, argv);
+int PackCommand(const Options& options) {
   const std::string record = DefaultsRecordBytes(options);
   const std::string password = Password(options);
-  const std::string stub = StubBytes(FindStub(options));
-  std::string text = ReadFile(options.input);
+  const std::string stub = pack::StubBytes(pack::FindStub(options.stub));
+  std::string text = pack::ReadWholeFile(options.files[0]);
   if (!options.raw) {
     pack::ConvertedText converted = pack::ConvertText(text);
     if (converted.replaced > 0) {
-      std::cerr << "vellorin-pack: warning: " << converted.replaced
-                << " character(s) have no equivalent in the viewer's character set and were replaced by '?'\n";
+      std::cerr
+          << "vellorin-pack: warning: " << converted.replaced
+          << " character(s) have no equivalent in the viewer's character set and were replaced by '?'\n";
     }
     text = std::move(converted.bytes);
   }
   std::string block(PasswordBlockSize, '\0');
   block[0] = static_cast<char>(password.size());
   block.replace(1, password.size(), password);
-  WriteAtomically(options.output, stub + record + block + text);
+  pack::ReplacementFile out(options.output);
+  out.Write(stub);
+  out.Write(record);
+  out.Write(block);
+  out.Write(text);
+  out.Finish(0755);
+  out.PutInPlace();
   return 0;
+}
+
+int Run(int argc, char** argv) {
+  const Options options = ParseArguments(argc, argv);
+  switch (options.command) {
+    case Command::Pack:
+      return PackCommand(options);
+    case Command::Info:
+      return pack::InfoCommand(options.files[0]);
+    case Command::Extract:
+      return pack::ExtractCommand({options.files[0], options.output, options.defaultsOut, options.raw,
+                                   options.passwordFile, options.askPassword});
+    case Command::Update:
+      return pack::UpdateCommand(options.files, options.stub);
+  }
+  return 1;
 }
 
 }  // namespace

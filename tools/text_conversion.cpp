@@ -70,3 +70,48 @@ ConvertedText ConvertText(std::string_view text) {
 }
 
 }  // namespace vellorin::pack
+
+namespace vellorin::pack {
+
+void TextRestorer::Put(std::string& out, std::uint8_t c) {
+  if (c == 0 || c == '\t' || c == '\f' || c == '\n' || (c >= 32 && c < 127)) {
+    out.push_back(static_cast<char>(c));
+  } else {
+    cp437::AppendUtf8(out, c);
+  }
+  lastWasCr_ = false;
+}
+
+std::string TextRestorer::Piece(std::string_view stored) {
+  std::string out;
+  out.reserve(stored.size() + stored.size() / 2);
+  for (char ch : stored) {
+    const auto c = static_cast<std::uint8_t>(ch);
+    if (heldCr_) {
+      heldCr_ = false;
+      if (c == '\n') {
+        if (lastWasCr_) out.push_back('\r');
+        out.push_back('\n');
+        lastWasCr_ = false;
+        continue;
+      }
+      out.push_back('\r');  // a CR on its own, which packing keeps too
+      lastWasCr_ = true;
+    }
+    if (c == '\r') {
+      heldCr_ = true;
+    } else {
+      Put(out, c);
+    }
+  }
+  return out;
+}
+
+std::string TextRestorer::Finish() {
+  if (!heldCr_) return {};
+  heldCr_ = false;
+  lastWasCr_ = true;
+  return "\r";
+}
+
+}  // namespace vellorin::pack

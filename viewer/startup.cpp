@@ -19,8 +19,6 @@ constexpr ErrorSite kSiteReadRecord{0x0001, 0x0038};
 constexpr ErrorSite kSiteReadPassword{0x0001, 0x004B};
 constexpr ErrorSite kSiteClose{0x0001, 0x005E};
 
-constexpr std::string_view kRefusal = "Access to this file requires a password on the command line.";
-
 // The record and the password block, read from behind the stub.
 void ReadAppendedBlocks(StubState& stub) {
   BlockFile file;
@@ -115,7 +113,7 @@ void RunStub(const StubImage& image, int argc, const char* const* argv) {
   stub.Image = image;
   ReadAppendedBlocks(stub);
   if (!PasswordAccepted(stub, argc, argv)) {
-    kit::WriteLine(kRefusal);
+    kit::WriteLine(PasswordRefusalText);
     kit::Halt(0);
   }
   if (image.PlainOutput) {

@@ -7,8 +7,7 @@ import tempfile
 import unittest
 
 import sdfile
-from sdfile import BUILD, SOURCE, PACK, STUB
-
+from sdfile import BUILD, SOURCE, PACK, STUB, FILEPRINTER
 
 
 def stub_bytes():
@@ -127,6 +126,246 @@ class PackBytes(unittest.TestCase):
         help_text = subprocess.run([PACK, "--help"], capture_output=True, text=True).stdout
         self.assertIn("--password-file", help_text)
         self.assertEqual(subprocess.run([PACK], capture_output=True).returncode, 2)
+
+
+def run_pack(*args, **kwargs):
+    return subprocess.run([PACK, *args], capture_output=True, **kwargs)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class FilesAlreadySent(unittest.TestCase):
+    """--info, --extract and --update on files made earlier."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="vellorin-sent-")
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        return self.path(name)
+
+    def pack(self, text_path, out, *args):
+        result = run_pack(text_path, "-o", out, *args)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return read(out)
+
+    def test_pack_extract_pack_gives_the_same_bytes(self):
+        coloured = sdfile.record(Color1Code=ord("~"), Color2Code=ord("+"), Color3Code=ord("{"), Color4Code=ord("}"))
+        cases = [
+            ("plain", "Plain text\n\nwith paragraphs\n".encode(), b"", [], []),
+            ("coloured with code characters",
+             "~Title+ and {box} \u250c\u2500\u2510 caf\u00e9 \u2191\n\tx\fy\r\n".encode(), coloured, [], []),
+            ("with a password", "secret notes\n".encode(), b"", ["--password-file"], []),
+            ("raw", b"\xef\xbb\xbfbytes\nas\rthey\r\r\nare\xff", b"", [], ["--raw"]),
+            ("empty text", b"", b"", [], []),
+        ]
+        password = self.write("pw", b"Open Sesame\n")
+        for name, text, record, password_args, raw in cases:
+            with self.subTest(name):
+                args = list(raw)
+                if record:
+                    args += ["--defaults", self.write("in.def", record)]
+                if password_args:
+                    args += ["--password-file", password]
+                first = self.pack(self.write("in.txt", text), self.path("first"), *args)
+                extract = [PACK, "--extract", self.path("first"), "-o", self.path("back.txt"),
+                           "--defaults-out", self.path("back.def"), *raw]
+                if password_args:
+                    extract += ["--password-file", password]
+                result = subprocess.run(extract, capture_output=True)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                if not raw:
+                    self.assertEqual(read(self.path("back.txt")).replace(b"\r\n", b"\n"),
+                                     text.replace(b"\r\n", b"\n"))
+                again = [*raw, "--defaults", self.path("back.def")]
+                if password_args:
+                    again += ["--password-file", password]
+                second = self.pack(self.path("back.txt"), self.path("second"), *again)
+                self.assertEqual(second, first)
+
+    def test_extract_to_standard_output(self):
+        self.pack(self.write("in.txt", "caf\u00e9\n".encode()), self.path("doc"))
+        result = run_pack("--extract", self.path("doc"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout, "caf\u00e9\n".encode())
+
+    def test_extract_never_writes_over_the_file_itself(self):
+        doc = self.path("doc")
+        data = self.pack(self.write("in.txt", b"keep me\n"), doc)
+        for args in (["-o", doc], ["--defaults-out", doc], ["-o", self.path("same"), "--defaults-out", self.path("same")]):
+            with self.subTest(args):
+                result = run_pack("--extract", doc, *args)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertEqual(read(doc), data)
+                self.assertFalse(os.path.exists(self.path("same")))
+
+    def test_wrong_or_missing_password_extracts_nothing(self):
+        self.pack(self.write("in.txt", b"hidden\n"), self.path("doc"), "--password-file",
+                  self.write("pw", b"Right\n"))
+        # The words the viewer itself uses when run without the password.
+        viewer = subprocess.run([self.path("doc")], capture_output=True).stdout.decode().strip()
+        self.assertIn("password", viewer)
+        for name, args in [("none", []), ("wrong", ["--password-file", self.write("bad", b"right\n")])]:
+            with self.subTest(name):
+                result = run_pack("--extract", self.path("doc"), "-o", self.path("out.txt"),
+                                  "--defaults-out", self.path("out.def"), *args)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stdout, b"")
+                self.assertTrue(result.stderr.decode().strip().endswith(viewer), result.stderr)
+                self.assertEqual(sorted(os.listdir(self.dir)), ["bad", "doc", "in.txt", "pw"])
+                self.assertFalse(os.path.exists(self.path("out.txt")))
+                self.assertFalse(os.path.exists(self.path("out.def")))
+
+    def test_info_lists_the_sample_settings(self):
+        sample = self.path("sample")
+        self.pack(os.path.join(SOURCE, "sample", "sample.txt"), sample, "--defaults",
+                  os.path.join(SOURCE, "sample", "sample.def"))
+        result = run_pack("--info", sample, text=True)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stdout.splitlines()
+        version = os.environ.get("VELLORIN_VERSION", "")
+        self.assertRegex(lines[0], r"^viewer: +%d bytes, version %s$" % (os.path.getsize(STUB), version))
+        expected = [
+            "border:       double, columns 1 to 80, rows 1 to 25, yellow on blue",
+            "text window:  columns 3 to 78, rows 2 to 24 (76 columns, 23 rows)",
+            "margins:      left 1, right 1, top 0, bottom 0",
+            "key line:     bottom, wide, blue on light gray",
+            "colour 1:     white on blue, code character ~",
+            "colour 2:     yellow on blue, code character +",
+            "colour 3:     light gray on blue, code character {",
+            "colour 4:     green on blue, code character }",
+            "password:     none",
+        ]
+        self.assertEqual(lines[1:10], expected)
+        text_bytes = os.path.getsize(sample) - os.path.getsize(STUB) - 42
+        paragraphs = read(sample)[-text_bytes:].count(b"\r\n")
+        self.assertEqual(lines[10], "text:         %d bytes, %d paragraphs" % (text_bytes, paragraphs))
+
+    def test_files_that_are_not_self_displaying_are_refused(self):
+        doc = self.pack(self.write("in.txt", b"text\n"), self.path("doc"))
+        cases = [
+            ("truncated", self.write("truncated", doc[:len(stub_bytes()) + 41])),
+            ("plain ELF program", self.write("program", stub_bytes())),
+            ("text file", self.write("notes.txt", b"just a text\n" * 10)),
+            ("folder", self.dir),
+        ]
+        os.mkfifo(self.path("fifo"))
+        cases.append(("fifo", self.path("fifo")))  # must not wait for a writer
+        before = {name: read(self.path(name)) for name in ("truncated", "program", "notes.txt")}
+        for name, path in cases:
+            for command in (["--info", path], ["--extract", path, "-o", self.path("x.txt"),
+                                               "--defaults-out", self.path("x.def")],
+                            ["--update", path, "--stub", FILEPRINTER]):
+                with self.subTest(name=name, command=command[0]):
+                    result = run_pack(*command, timeout=10)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertEqual(result.stdout, b"")
+                    message = result.stderr.decode()
+                    self.assertEqual(message.count("\n"), 1, message)
+                    self.assertIn(os.path.basename(path), message)
+        for name, data in before.items():
+            self.assertEqual(read(self.path(name)), data, name)
+        self.assertFalse(os.path.exists(self.path("x.txt")))
+        self.assertFalse(os.path.exists(self.path("x.def")))
+        self.assertEqual(len(os.listdir(self.dir)), 6)  # no temporary file left
+
+    def test_hostile_program_length_in_a_huge_sparse_file(self):
+        # The headers claim a section table a terabyte in; the file is sparse,
+        # so a reader that read it whole would run out of memory or time.
+        header = bytearray(stub_bytes()[:64])
+        header[0x28:0x30] = (1 << 40).to_bytes(8, "little")  # e_shoff
+        header[0x3C:0x3E] = bytes(2)  # e_shnum: the table ends where it starts
+        path = self.write("huge", bytes(header))
+        os.truncate(path, (1 << 40) + 42 + 5)
+        result = run_pack("--info", path, text=True, timeout=20)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("version unknown", result.stdout)
+        self.assertIn("text:         5 bytes", result.stdout)
+
+    def test_update_puts_another_viewer_in_front_and_keeps_the_rest(self):
+        text = "~Updated+ document\nsecond line\n".encode()
+        password = self.write("pw", b"pw\n")
+        doc = self.path("doc")
+        old = self.pack(self.write("in.txt", text), doc, "--password-file", password)
+        os.chmod(doc, 0o750)
+        inode = os.stat(doc).st_ino
+        result = run_pack("--update", doc, "--stub", FILEPRINTER, text=True)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("updated", result.stdout)
+        new = read(doc)
+        printer = read(FILEPRINTER)
+        self.assertNotEqual(printer, stub_bytes())
+        self.assertEqual(new[:len(printer)], printer)
+        self.assertEqual(new[len(printer):], old[len(stub_bytes()):])  # 42 bytes and text, exactly
+        self.assertEqual(stat.S_IMODE(os.stat(doc).st_mode), 0o750)
+        self.assertNotEqual(os.stat(doc).st_ino, inode)  # replaced by rename, not rewritten in place
+        self.assertEqual(sorted(os.listdir(self.dir)), ["doc", "in.txt", "pw"])
+
+        tmux = sdfile.Tmux()
+        try:
+            tmux.start(doc + " pw")
+            tmux.wait_text("Use Keys")
+            self.assertIn("Updated document", tmux.screen())
+            tmux.keys("Escape")
+            tmux.wait_text("EXIT=0")
+        finally:
+            tmux.close()
+
+        # Again with the same viewer: nothing to do, and the file is not touched.
+        inode = os.stat(doc).st_ino
+        result = run_pack("--update", doc, "--stub", FILEPRINTER, text=True)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("left untouched", result.stdout)
+        self.assertEqual(os.stat(doc).st_ino, inode)
+
+    def test_update_several_files_names_the_versions(self):
+        stub = bytearray(stub_bytes())
+        version = os.environ.get("VELLORIN_VERSION", "").encode()
+        at = stub.find(b"vellorin\0\0\0\0" + version)
+        self.assertGreater(at, 0)
+        stub[at + 12:at + 12 + 16] = b"7.7.7".ljust(16, b"\0")
+        newer = self.write("newer-stub", bytes(stub))
+        docs = [self.path("a"), self.path("b")]
+        for doc in docs:
+            self.pack(self.write("in.txt", b"x\n"), doc)
+        link = self.path("link")
+        os.symlink("a", link)
+        result = run_pack("--update", link, docs[1], self.path("missing"), "--stub", newer, text=True)
+        self.assertEqual(result.returncode, 1)  # the missing file, after the others were done
+        self.assertEqual(result.stdout.count("to 7.7.7"), 2, result.stdout)
+        self.assertIn("missing", result.stderr)
+        self.assertTrue(os.path.islink(link))
+        for doc in docs:
+            info = run_pack("--info", doc, text=True).stdout
+            self.assertIn("version 7.7.7", info)
+
+    def test_versions_agree(self):
+        version = os.environ.get("VELLORIN_VERSION")
+        if not version:
+            self.skipTest("run through ctest, which names the project's version")
+        self.assertEqual(run_pack("--version", text=True).stdout, "vellorin-pack %s\n" % version)
+        doc = self.path("doc")
+        self.pack(self.write("in.txt", b"x"), doc)
+        self.assertIn("version %s" % version, run_pack("--info", doc, text=True).stdout)
+        for page in ("vellorin-pack.1", "kambrell.1", "vellorin.7"):
+            with open(os.path.join(SOURCE, "docs", "man", page), encoding="utf-8") as f:
+                self.assertIn('"vellorin %s"' % version, f.readline(), page)
+
+    def test_help_shows_the_three_commands(self):
+        help_text = run_pack("--help", text=True).stdout
+        for command in ("--info", "--extract", "--update", "--defaults-out"):
+            self.assertIn(command, help_text)
+        for args in (["--info", "a", "b"], ["--info", "a", "--stub", "s"], ["--update", "a", "-o", "b"],
+                     ["--info", "a", "--update", "b"], ["--extract", "a", "--defaults", "d"]):
+            with self.subTest(args):
+                self.assertEqual(run_pack(*args).returncode, 2)
 
 
 class PackedFile(unittest.TestCase):

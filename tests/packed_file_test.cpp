@@ -1,0 +1,273 @@
+#include "tools/packed_file.h"
+
+#include <elf.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+
+#include "tests/file_contents.h"
+#include "tools/file_info.h"
+
+namespace vellorin::pack {
+namespace {
+
+const std::string& Stub() {
+  static const std::string bytes = testing::ReadFile(VELLORIN_STUB_PATH);
+  return bytes;
+}
+
+std::string Record(const std::string& hex) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
+  return bytes;
+}
+
+const std::string kExampleRecord = Record("000001500119024F0118010117717E742B707B7E7D");
+// sample/sample.def
+const std::string kSampleRecord = Record("1E0201500119034E02180101711F7E1E2B177B127D");
+
+std::string PasswordBlock(const std::string& password, std::uint8_t length) {
+  std::string block(PasswordBlockSize, '\0');
+  block[0] = static_cast<char>(length);
+  block.replace(1, password.size(), password);
+  return block;
+}
+
+// The bytes as a file in memory, the way a received file reaches the reader.
+class MemoryFile {
+ public:
+  explicit MemoryFile(const std::string& bytes) : fd_(memfd_create("packed", MFD_CLOEXEC)) {
+    EXPECT_EQ(write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  ~MemoryFile() { close(fd_); }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+PackedFileReading Read(const std::string& bytes) {
+  const MemoryFile file(bytes);
+  return ReadPackedFile(file.fd());
+}
+
+// The stub with its ELF header changed by edit.
+std::string WithHeader(const std::function<void(Elf64_Ehdr&)>& edit) {
+  std::string bytes = Stub();
+  Elf64_Ehdr header;
+  std::memcpy(&header, bytes.data(), sizeof header);
+  edit(header);
+  std::memcpy(bytes.data(), &header, sizeof header);
+  return bytes;
+}
+
+// Where the stub's version note begins: its 12-byte header.
+std::size_t VersionNoteAt(const std::string& stub) {
+  const std::string header("\x09\0\0\0\x10\0\0\0\x01\0\0\0vellorin\0", 21);
+  const std::size_t at = stub.find(header);
+  EXPECT_NE(at, std::string::npos);
+  return at;
+}
+
+TEST(PackedFile, ReadsWhatFollowsTheBuiltViewer) {
+  const auto reading = Read(Stub() + kExampleRecord + PasswordBlock("Secret", 6) + "one\r\ntwo");
+  ASSERT_TRUE(reading.File) << reading.Problem;
+  const PackedFile& file = *reading.File;
+  EXPECT_EQ(file.ViewerLength, static_cast<std::int64_t>(Stub().size()));
+  EXPECT_EQ(std::string(file.RecordBytes.begin(), file.RecordBytes.end()), kExampleRecord);
+  EXPECT_EQ(file.Password(), "Secret");
+  EXPECT_EQ(file.TextStart(), file.ViewerLength + 42);
+  EXPECT_EQ(file.TextLength(), 8);
+  EXPECT_EQ(file.ViewerVersion, VELLORIN_VERSION);
+}
+
+TEST(PackedFile, RefusesWhatIsNotASelfDisplayingFile) {
+  const std::string blocks = kExampleRecord + PasswordBlock("", 0);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"empty file", "", "no viewer program"},
+      {"text file", "just some text, long enough to fill an ELF header's sixty-four bytes.\n",
+       "no viewer program"},
+      {"plain program", Stub(), "nothing behind it"},
+      {"one byte short of the blocks", Stub() + blocks.substr(0, 41), "ends before"},
+      {"cut short inside the program", Stub().substr(0, Stub().size() - 100), "ends inside"},
+      {"section table far beyond the end",
+       WithHeader([](Elf64_Ehdr& h) { h.e_shoff = std::uint64_t{1} << 40; }) + blocks, "ends inside"},
+      {"section table offset that overflows",
+       WithHeader([](Elf64_Ehdr& h) { h.e_shoff = ~std::uint64_t{0} - 8; }) + blocks, "no viewer program"},
+      {"section table size that overflows",
+       WithHeader([](Elf64_Ehdr& h) { h.e_shoff = (std::uint64_t{1} << 63) - 4; }) + blocks,
+       "no viewer program"},
+      {"program headers offset that overflows",
+       WithHeader([](Elf64_Ehdr& h) { h.e_phoff = ~std::uint64_t{0} - 8; }) + blocks, "no viewer program"},
+      {"program header entries too small", WithHeader([](Elf64_Ehdr& h) { h.e_phentsize = 1; }) + blocks,
+       "no viewer program"},
+      {"32-bit class", WithHeader([](Elf64_Ehdr& h) { h.e_ident[EI_CLASS] = ELFCLASS32; }) + blocks,
+       "no viewer program"},
+  };
+  for (const Case& c : cases) {
+    const auto reading = Read(c.bytes);
+    EXPECT_FALSE(reading.File) << c.name;
+    EXPECT_NE(reading.Problem.find(c.problem), std::string::npos) << c.name << ": " << reading.Problem;
+  }
+}
+
+TEST(PackedFile, SegmentThatOverflowsIsRefused) {
+  std::string bytes = Stub();
+  Elf64_Ehdr header;
+  std::memcpy(&header, bytes.data(), sizeof header);
+  Elf64_Phdr segment;
+  std::memcpy(&segment, bytes.data() + header.e_phoff, sizeof segment);
+  segment.p_offset = ~std::uint64_t{0} - 16;
+  segment.p_filesz = 64;
+  std::memcpy(bytes.data() + header.e_phoff, &segment, sizeof segment);
+  EXPECT_FALSE(Read(bytes + kExampleRecord + PasswordBlock("", 0)).File);
+}
+
+TEST(PackedFile, OnlyARegularFileIsRead) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const auto reading = ReadPackedFile(ends[0]);
+  EXPECT_FALSE(reading.File);
+  EXPECT_NE(reading.Problem.find("not a regular file"), std::string::npos);
+  close(ends[0]);
+  close(ends[1]);
+  std::string problem;
+  EXPECT_EQ(OpenRegularFile(::testing::TempDir(), problem), -1);
+  EXPECT_NE(problem.find("folder"), std::string::npos);
+}
+
+TEST(PackedFile, VersionNoteCases) {
+  const std::size_t note = VersionNoteAt(Stub());
+  const std::size_t desc = note + 12 + 12;
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> edit;
+    std::optional<std::string> version;
+  };
+  const Case cases[] = {
+      {"as built", [](std::string&) {}, VELLORIN_VERSION},
+      {"another version", [&](std::string& s) { s.replace(desc, 6, std::string("9.8.7\0", 6)); }, "9.8.7"},
+      {"not printable", [&](std::string& s) { s[desc] = '\x1B'; }, std::nullopt},
+      {"empty", [&](std::string& s) { s[desc] = '\0'; }, std::nullopt},
+      {"another owner", [&](std::string& s) { s[note + 12] = 'V'; }, std::nullopt},
+      {"description size past the segment",
+       [&](std::string& s) { s.replace(note + 4, 4, "\xFF\xFF\xFF\xFF"); }, std::nullopt},
+      {"name size past the segment", [&](std::string& s) { s.replace(note, 4, "\xF0\xFF\xFF\xFF"); },
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = Stub();
+    c.edit(bytes);
+    const auto reading = Read(bytes + kExampleRecord + PasswordBlock("", 0));
+    ASSERT_TRUE(reading.File) << c.name;
+    EXPECT_EQ(reading.File->ViewerVersion, c.version) << c.name;
+  }
+}
+
+TEST(PackedFile, PasswordIsTakenAsTheViewerTakesIt) {
+  const std::string twenty = "ABCDEFGHIJKLMNOPQRST";
+  struct Case {
+    const char* name;
+    std::string block;
+    std::string given;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"none stored, none given", PasswordBlock("", 0), "", true},
+      {"length 0 with bytes behind it", PasswordBlock("junk", 0), "", true},
+      {"exact", PasswordBlock("MiXed", 5), "MiXed", true},
+      {"other case", PasswordBlock("MiXed", 5), "MIXED", false},
+      {"missing", PasswordBlock("MiXed", 5), "", false},
+      {"longer given, first 20 match", PasswordBlock(twenty, 20), twenty + "UVWXY", true},
+      {"length byte beyond 20 counts as 20", PasswordBlock(twenty, 200), twenty, true},
+  };
+  for (const Case& c : cases) {
+    const auto reading = Read(Stub() + kExampleRecord + c.block);
+    ASSERT_TRUE(reading.File) << c.name;
+    EXPECT_EQ(PasswordOpens(*reading.File, c.given), c.opens) << c.name;
+  }
+}
+
+TEST(PackedFile, PiecesStopAtAnEarlyEnd) {
+  const MemoryFile file(std::string(100000, 'x'));
+  std::int64_t seen = 0;
+  EXPECT_TRUE(ForEachPiece(file.fd(), 10, 100000, [&](std::string_view piece) { seen += piece.size(); }));
+  EXPECT_EQ(seen, 99990);
+  EXPECT_FALSE(ForEachPiece(file.fd(), 0, 100001, [](std::string_view) {}));
+}
+
+TEST(ParagraphCounter, Cases) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::int64_t paragraphs;
+  };
+  const Case cases[] = {
+      {"empty", "", 0},
+      {"one ended", "a\r\n", 1},
+      {"last one open", "a\r\nb", 2},
+      {"empty paragraphs", "\r\n\r\n", 2},
+      {"lone CR and LF end nothing", "a\rb\nc", 1},
+  };
+  for (const Case& c : cases) {
+    ParagraphCounter whole, bytewise;
+    whole.Piece(c.text);
+    for (char ch : c.text) bytewise.Piece(std::string_view(&ch, 1));
+    EXPECT_EQ(whole.Count(), c.paragraphs) << c.name;
+    EXPECT_EQ(bytewise.Count(), c.paragraphs) << c.name;
+  }
+}
+
+TEST(DescribePackedFile, SampleSettings) {
+  const auto reading = Read(Stub() + kSampleRecord + PasswordBlock("pw", 2) + "x\r\n");
+  ASSERT_TRUE(reading.File);
+  const std::vector<std::string> expected = {
+      "viewer:       " + std::to_string(Stub().size()) + " bytes, version " VELLORIN_VERSION,
+      "border:       double, columns 1 to 80, rows 1 to 25, yellow on blue",
+      "text window:  columns 3 to 78, rows 2 to 24 (76 columns, 23 rows)",
+      "margins:      left 1, right 1, top 0, bottom 0",
+      "key line:     bottom, wide, blue on light gray",
+      "colour 1:     white on blue, code character ~",
+      "colour 2:     yellow on blue, code character +",
+      "colour 3:     light gray on blue, code character {",
+      "colour 4:     green on blue, code character }",
+      "password:     yes, needed to read or extract the text",
+      "text:         3 bytes, 1 paragraph",
+  };
+  EXPECT_EQ(DescribePackedFile(*reading.File, 1), expected);
+}
+
+TEST(DescribePackedFile, NoBorderAndOddValues) {
+  // No border, key line at the top, a blinking colour, a control character
+  // and no code character, as a hand-made record might hold.
+  std::string record = kExampleRecord;
+  record[8] = 3;        // TextTop: margin 1 below the key line
+  record[10] = 2;       // KeyLinePos top
+  record[13] = '\xEE';  // blinking yellow on brown
+  record[16] = 0;       // colour 2 has no code character
+  record[18] = 30;      // colour 3 switched by a control character
+  const auto reading = Read(Stub() + record + PasswordBlock("", 0));
+  ASSERT_TRUE(reading.File);
+  const std::vector<std::string> lines = DescribePackedFile(*reading.File, 0);
+  EXPECT_EQ(lines[1], "border:       none");
+  EXPECT_EQ(lines[3], "margins:      left 1, right 1, top 1, bottom 1");
+  EXPECT_EQ(lines[4], "key line:     top, wide, the whole row, light gray on blue");
+  EXPECT_EQ(lines[5], "colour 1:     blinking yellow on brown, code character ~");
+  EXPECT_EQ(lines[6], "colour 2:     red on light gray, no code character");
+  EXPECT_EQ(lines[7], "colour 3:     black on light gray, code character 30 (not printable)");
+  EXPECT_EQ(lines[9], "password:     none");
+  EXPECT_EQ(lines[10], "text:         0 bytes, 0 paragraphs");
+}
+
+}  // namespace
+}  // namespace vellorin::pack

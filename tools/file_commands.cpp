@@ -1,0 +1,214 @@
+#include "tools/file_commands.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "common/screen_texts.h"
+#include "tools/file_info.h"
+#include "tools/pack_inputs.h"
+#include "tools/packed_file.h"
+#include "tools/replacement_file.h"
+#include "tools/text_conversion.h"
+#include "tools/tool_failure.h"
+
+namespace vellorin::pack {
+namespace {
+
+// An open self-displaying file, closed when it goes out of scope.
+class OpenPackedFile {
+ public:
+  // Messages name the file as the user did, label, when it differs from path.
+  explicit OpenPackedFile(const std::string& path, const std::string& label = {})
+      : path_(label.empty() ? path : label) {
+    std::string problem;
+    fd_ = OpenRegularFile(path, problem);
+    if (fd_ < 0) throw Failure{path_ + ": " + problem};
+    PackedFileReading reading = ReadPackedFile(fd_);
+    if (!reading.File) {
+      close(fd_);
+      throw Failure{path_ + ": " + reading.Problem};
+    }
+    file_ = *reading.File;
+  }
+  OpenPackedFile(const OpenPackedFile&) = delete;
+  OpenPackedFile& operator=(const OpenPackedFile&) = delete;
+  ~OpenPackedFile() { close(fd_); }
+
+  const PackedFile& File() const { return file_; }
+  int Fd() const { return fd_; }
+
+  // Hands the bytes from begin to end to take; throws Failure on a read error.
+  template <typename Take>
+  void Read(std::int64_t begin, std::int64_t end, Take take) const {
+    if (!ForEachPiece(fd_, begin, end, take))
+      throw Failure{path_ + ": cannot read it: " + std::strerror(errno)};
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  PackedFile file_;
+};
+
+std::string VersionName(const std::optional<std::string>& version) {
+  return version.value_or("unknown");
+}
+
+// The password of a protected file, asked for as the request says; refused
+// with the viewer's own words when it is missing or wrong.
+void RequirePassword(const ExtractRequest& request, const PackedFile& file) {
+  if (file.Password().empty()) return;
+  std::optional<std::string> given;
+  if (!request.PasswordFile.empty()) given = PasswordFromFile(request.PasswordFile);
+  if (request.AskPassword) given = AskPassword(false);
+  if (!given || !PasswordOpens(file, *given))
+    throw Failure{request.File + ": " + std::string(PasswordRefusalText)};
+}
+
+// Extracting into the file being read would destroy it halfway.
+void RefuseSameFile(int fd, const std::string& output) {
+  struct stat in {
+  }, out{};
+  if (fstat(fd, &in) == 0 && stat(output.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
+      in.st_ino == out.st_ino) {
+    throw Failure{output + ": is the self-displaying file itself; choose another name"};
+  }
+}
+
+void WriteToStandardOutput(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw Failure{std::string("standard output: ") + std::strerror(errno)};
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// Whether the viewer in front of the file is byte for byte the given one.
+bool SameViewer(const OpenPackedFile& open, const std::string& stub) {
+  if (open.File().ViewerLength != static_cast<std::int64_t>(stub.size())) return false;
+  bool same = true;
+  std::size_t at = 0;
+  open.Read(0, open.File().ViewerLength, [&](std::string_view piece) {
+    same = same && stub.compare(at, piece.size(), piece) == 0;
+    at += piece.size();
+  });
+  return same;
+}
+
+// Puts stub in front of one file's record, password and text.
+void UpdateOne(const std::string& name, const std::string& stub,
+               const std::optional<std::string>& stubVersion) {
+  // A link is followed, so that the file it names gets the new viewer and the
+  // link stays a link.
+  char real[PATH_MAX];
+  if (realpath(name.c_str(), real) == nullptr) throw Failure{name + ": " + std::strerror(errno)};
+  const OpenPackedFile open(real, name);
+  const PackedFile& file = open.File();
+  if (SameViewer(open, stub)) {
+    std::cout << name << ": viewer already the same (version " << VersionName(file.ViewerVersion)
+              << "); left untouched\n";
+    return;
+  }
+  struct stat info {};
+  if (fstat(open.Fd(), &info) != 0) throw Failure{name + ": " + std::strerror(errno)};
+  ReplacementFile out(real);
+  out.Write(stub);
+  open.Read(file.ViewerLength, file.FileSize, [&](std::string_view piece) { out.Write(piece); });
+  out.Finish(info.st_mode & 07777, info.st_uid, info.st_gid);
+  out.PutInPlace();
+  std::cout << name << ": viewer updated, version " << VersionName(file.ViewerVersion) << " to "
+            << VersionName(stubVersion) << "\n";
+  if (info.st_nlink > 1) {
+    std::cerr << "vellorin-pack: warning: " << name << ": its other hard-linked names keep the old viewer\n";
+  }
+}
+
+}  // namespace
+
+int InfoCommand(const std::string& path) {
+  const OpenPackedFile open(path);
+  ParagraphCounter paragraphs;
+  open.Read(open.File().TextStart(), open.File().FileSize,
+            [&](std::string_view piece) { paragraphs.Piece(piece); });
+  for (const std::string& line : DescribePackedFile(open.File(), paragraphs.Count()))
+    std::cout << line << "\n";
+  return 0;
+}
+
+int ExtractCommand(const ExtractRequest& request) {
+  const OpenPackedFile open(request.File);
+  const PackedFile& file = open.File();
+  RequirePassword(request, file);
+  const bool toStandardOutput = request.TextOut.empty() || request.TextOut == "-";
+  if (!toStandardOutput) RefuseSameFile(open.Fd(), request.TextOut);
+  if (!request.DefaultsOut.empty()) RefuseSameFile(open.Fd(), request.DefaultsOut);
+  if (!toStandardOutput && request.TextOut == request.DefaultsOut) {
+    throw Failure{request.TextOut + ": named for both the text and the settings", 2};
+  }
+
+  // Both outputs are complete on disk before either takes its name.
+  std::unique_ptr<ReplacementFile> defaults;
+  if (!request.DefaultsOut.empty()) {
+    defaults = std::make_unique<ReplacementFile>(request.DefaultsOut);
+    defaults->Write({reinterpret_cast<const char*>(file.RecordBytes.data()), file.RecordBytes.size()});
+    defaults->Finish(NewFileMode());
+  }
+  std::unique_ptr<ReplacementFile> text;
+  if (!toStandardOutput) text = std::make_unique<ReplacementFile>(request.TextOut);
+  auto emit = [&](std::string_view bytes) {
+    if (text) {
+      text->Write(bytes);
+    } else {
+      WriteToStandardOutput(bytes);
+    }
+  };
+  TextRestorer restorer;
+  open.Read(file.TextStart(), file.FileSize, [&](std::string_view piece) {
+    if (request.Raw) {
+      emit(piece);
+    } else {
+      emit(restorer.Piece(piece));
+    }
+  });
+  if (!request.Raw) emit(restorer.Finish());
+  if (text) {
+    text->Finish(NewFileMode());
+    text->PutInPlace();
+  }
+  if (defaults) defaults->PutInPlace();
+  return 0;
+}
+
+int UpdateCommand(const std::vector<std::string>& files, const std::string& stubPath) {
+  const std::string path = FindStub(stubPath);
+  const std::string stub = StubBytes(path);
+  std::optional<std::string> stubVersion;
+  std::string problem;
+  if (const int fd = OpenRegularFile(path, problem); fd >= 0) {
+    stubVersion = ReadVersionNote(fd, static_cast<std::int64_t>(stub.size()));
+    close(fd);
+  }
+  int status = 0;
+  for (const std::string& name : files) {
+    try {
+      UpdateOne(name, stub, stubVersion);
+    } catch (const Failure& failure) {
+      std::cerr << "vellorin-pack: " << failure.message << "\n";
+      status = 1;
+    }
+  }
+  return status;
+}
+
+}  // namespace vellorin::pack

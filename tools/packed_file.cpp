@@ -1,0 +1,180 @@
+#include "tools/packed_file.h"
+
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "common/elf_length.h"
+#include "common/version_note.h"
+
+namespace vellorin::pack {
+namespace {
+
+// A real note segment holds a few hundred bytes; a bigger one is not read.
+constexpr std::uint64_t kMaxNoteSegment = 64 * 1024;
+constexpr std::size_t kPieceSize = 64 * 1024;
+
+bool ReadExactlyAt(int fd, void* buffer, std::size_t count, std::int64_t offset) {
+  auto* bytes = static_cast<char*>(buffer);
+  while (count > 0) {
+    const ssize_t n = pread(fd, bytes, count, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;  // the file ended early, or shrank under us
+      return false;
+    }
+    bytes += n;
+    count -= static_cast<std::size_t>(n);
+    offset += n;
+  }
+  return true;
+}
+
+std::uint32_t Word(const std::vector<char>& bytes, std::size_t at) {
+  std::uint32_t value;
+  std::memcpy(&value, bytes.data() + at, sizeof value);
+  return value;
+}
+
+std::size_t Padded(std::uint64_t size) {
+  return static_cast<std::size_t>((size + 3) & ~std::uint64_t{3});
+}
+
+// Looks through the notes of one segment for the viewer's version.
+std::optional<std::string> FindVersionIn(const std::vector<char>& notes) {
+  constexpr std::size_t kHeader = 12;
+  std::size_t at = 0;
+  while (notes.size() - at >= kHeader) {
+    const std::uint32_t nameSize = Word(notes, at);
+    const std::uint32_t descSize = Word(notes, at + 4);
+    const std::uint32_t type = Word(notes, at + 8);
+    const std::size_t name = at + kHeader;
+    // Sizes are checked one at a time against what is left, so no sum of
+    // hostile 32-bit sizes can wrap.
+    if (Padded(nameSize) > notes.size() - name) return std::nullopt;
+    const std::size_t desc = name + Padded(nameSize);
+    if (Padded(descSize) > notes.size() - desc) return std::nullopt;
+    if (nameSize == VersionNoteNameSize && type == VersionNoteType &&
+        std::memcmp(notes.data() + name, VersionNoteName, nameSize) == 0) {
+      const std::string_view field(notes.data() + desc, descSize);
+      const std::string version(field.substr(0, field.find('\0')));
+      const bool printable = !version.empty() && std::all_of(version.begin(), version.end(),
+                                                             [](char c) { return c > ' ' && c < 127; });
+      return printable ? std::optional(version) : std::nullopt;
+    }
+    at = desc + Padded(descSize);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+DefaultsRecord PackedFile::Defaults() const {
+  DefaultsRecord record;
+  std::memcpy(&record, RecordBytes.data(), sizeof record);
+  return record;
+}
+
+std::string_view PackedFile::Password() const {
+  const std::size_t length = std::min<std::size_t>(PasswordBlock[0], MaxPasswordLength);
+  return {reinterpret_cast<const char*>(PasswordBlock.data()) + 1, length};
+}
+
+bool PasswordOpens(const PackedFile& file, std::string_view given) {
+  return given.substr(0, MaxPasswordLength) == file.Password();
+}
+
+int OpenRegularFile(const std::string& path, std::string& problem) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    problem = std::strerror(errno);
+    return -1;
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    problem = S_ISDIR(info.st_mode) ? "is a folder, not a self-displaying file"
+                                    : "not a regular file, so not a self-displaying file";
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::optional<std::string> ReadVersionNote(int fd, std::int64_t length) {
+  Elf64_Ehdr header;
+  if (length < static_cast<std::int64_t>(sizeof header) || !ReadExactlyAt(fd, &header, sizeof header, 0)) {
+    return std::nullopt;
+  }
+  if (header.e_phentsize < sizeof(Elf64_Phdr)) return std::nullopt;
+  const auto limit = static_cast<std::uint64_t>(length);
+  for (std::uint64_t i = 0; i < header.e_phnum; ++i) {
+    std::uint64_t at = 0;
+    if (__builtin_add_overflow(header.e_phoff, i * header.e_phentsize, &at) || at > limit ||
+        limit - at < sizeof(Elf64_Phdr)) {
+      return std::nullopt;
+    }
+    Elf64_Phdr segment;
+    if (!ReadExactlyAt(fd, &segment, sizeof segment, static_cast<std::int64_t>(at))) return std::nullopt;
+    if (segment.p_type != PT_NOTE || segment.p_filesz > kMaxNoteSegment || segment.p_offset > limit ||
+        limit - segment.p_offset < segment.p_filesz) {
+      continue;
+    }
+    std::vector<char> notes(static_cast<std::size_t>(segment.p_filesz));
+    if (!ReadExactlyAt(fd, notes.data(), notes.size(), static_cast<std::int64_t>(segment.p_offset))) {
+      return std::nullopt;
+    }
+    if (auto version = FindVersionIn(notes)) return version;
+  }
+  return std::nullopt;
+}
+
+PackedFileReading ReadPackedFile(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return {std::nullopt, std::strerror(errno)};
+  if (!S_ISREG(info.st_mode)) return {std::nullopt, "not a regular file, so not a self-displaying file"};
+  const auto viewer = ElfFileLength(fd);
+  if (!viewer) return {std::nullopt, "not a self-displaying file: no viewer program in front"};
+  PackedFile file;
+  file.ViewerLength = *viewer;
+  file.FileSize = info.st_size;
+  const std::string sizes =
+      " (" + std::to_string(file.FileSize) + " bytes, the program " + std::to_string(file.ViewerLength) + ")";
+  if (file.ViewerLength > file.FileSize) {
+    return {std::nullopt, "not a self-displaying file: it ends inside the program in front" + sizes};
+  }
+  if (file.ViewerLength == file.FileSize) {
+    return {std::nullopt, "not a self-displaying file: a program with nothing behind it"};
+  }
+  if (file.FileSize - file.ViewerLength < std::int64_t{AppendedBlocksSize}) {
+    return {std::nullopt,
+            "not a self-displaying file: it ends before the viewer's settings and password" + sizes};
+  }
+  if (!ReadExactlyAt(fd, file.RecordBytes.data(), file.RecordBytes.size(), file.ViewerLength) ||
+      !ReadExactlyAt(fd, file.PasswordBlock.data(), file.PasswordBlock.size(),
+                     file.ViewerLength + std::int64_t{DefaultsRecordSize})) {
+    return {std::nullopt, std::string("cannot read it: ") + std::strerror(errno)};
+  }
+  file.ViewerVersion = ReadVersionNote(fd, file.ViewerLength);
+  return {file, {}};
+}
+
+bool ForEachPiece(int fd, std::int64_t begin, std::int64_t end,
+                  const std::function<void(std::string_view)>& take) {
+  std::vector<char> piece(kPieceSize);
+  while (begin < end) {
+    const auto count =
+        static_cast<std::size_t>(std::min<std::int64_t>(end - begin, std::int64_t{kPieceSize}));
+    if (!ReadExactlyAt(fd, piece.data(), count, begin)) return false;
+    take({piece.data(), count});
+    begin += static_cast<std::int64_t>(count);
+  }
+  return true;
+}
+
+}  // namespace vellorin::pack

@@ -1,0 +1,61 @@
+// Reading a self-displaying file that someone received: the viewer program
+// in front, the settings record, the password block and where the text lies.
+// Everything here takes a file descriptor and trusts nothing in the file:
+// every offset is checked against the file's size before it is read, every
+// read is bounded, and nothing holds more than one piece of the text.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/defaults_record.h"
+
+namespace vellorin::pack {
+
+struct PackedFile {
+  std::int64_t ViewerLength = 0;  // the ELF program in front, as its headers say
+  std::int64_t FileSize = 0;
+  std::array<std::uint8_t, DefaultsRecordSize> RecordBytes{};
+  std::array<std::uint8_t, PasswordBlockSize> PasswordBlock{};
+  std::optional<std::string> ViewerVersion;  // from the viewer's version note
+
+  DefaultsRecord Defaults() const;
+  std::int64_t TextStart() const { return ViewerLength + static_cast<std::int64_t>(AppendedBlocksSize); }
+  std::int64_t TextLength() const { return FileSize - TextStart(); }
+  // The password as the viewer takes it: a length byte beyond 20 counts as 20.
+  std::string_view Password() const;
+};
+
+// The file, or in Problem one line saying why it is not a self-displaying
+// file or could not be read.
+struct PackedFileReading {
+  std::optional<PackedFile> File;
+  std::string Problem;
+};
+
+// Reads the headers and the two blocks of the regular file open on fd.
+PackedFileReading ReadPackedFile(int fd);
+
+// Opens path for reading without blocking on a FIFO and without following it
+// into a device: only a regular file is accepted. Returns the descriptor, or
+// -1 with a one-line reason in problem.
+int OpenRegularFile(const std::string& path, std::string& problem);
+
+// The version note of the ELF program in the first length bytes of fd, when
+// it has one whose text is printable.
+std::optional<std::string> ReadVersionNote(int fd, std::int64_t length);
+
+// Hands the bytes from begin to end of fd to take, piece by piece. False,
+// with errno set, when a read fails or the file ends early.
+bool ForEachPiece(int fd, std::int64_t begin, std::int64_t end,
+                  const std::function<void(std::string_view)>& take);
+
+// Whether a password given by a reader opens the file, as the viewer decides:
+// the first 20 characters of the given one equal the stored one.
+bool PasswordOpens(const PackedFile& file, std::string_view given);
+
+}  // namespace vellorin::pack

@@ -1,0 +1,82 @@
+#include "tools/replacement_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "tools/tool_failure.h"
+
+namespace vellorin::pack {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path FolderOf(const std::string& target) {
+  const fs::path path(target);
+  return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+}  // namespace
+
+ReplacementFile::ReplacementFile(std::string target) : target_(std::move(target)) {
+  // A hidden name beside the target, so that the rename stays in one file system.
+  std::string name = ".";
+  name += fs::path(target_).filename().string();
+  name += ".XXXXXX";
+  temp_ = (FolderOf(target_) / name).string();
+  fd_ = mkostemp(temp_.data(), O_CLOEXEC);
+  if (fd_ < 0) throw Failure{target_ + ": " + std::strerror(errno)};
+}
+
+ReplacementFile::~ReplacementFile() {
+  if (fd_ >= 0) close(fd_);
+  if (!placed_) unlink(temp_.c_str());
+}
+
+void ReplacementFile::Fail(const std::string& what) {
+  throw Failure{target_ + ": " + what + ": " + std::strerror(errno)};
+}
+
+void ReplacementFile::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail("write");
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void ReplacementFile::Finish(mode_t mode, uid_t uid, gid_t gid) {
+  // The owner first: changing it clears the set-user and set-group bits.
+  if (uid != static_cast<uid_t>(-1) && fchown(fd_, uid, gid) != 0) Fail("cannot keep its owner");
+  if (fchmod(fd_, mode) != 0) Fail("chmod");
+  if (fsync(fd_) != 0) Fail("sync");
+  const int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0) Fail("close");
+}
+
+void ReplacementFile::PutInPlace() {
+  if (rename(temp_.c_str(), target_.c_str()) != 0) Fail("rename");
+  placed_ = true;
+  const int folder = open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    fsync(folder);  // best effort: the new file is complete whatever happens
+    close(folder);
+  }
+}
+
+mode_t NewFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace vellorin::pack
