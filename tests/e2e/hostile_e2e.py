@@ -52,7 +52,7 @@ class HostileCase(unittest.TestCase):
 
     def ends(self, code):
         """Waits for the program's end; returns the screen then."""
-        screen = self.tmux.wait_text("EXIT=", timeout=30)
+        screen = self.tmux.wait_exit(timeout=30)
         self.assertIn("EXIT=%d" % code, screen)
         return screen
 

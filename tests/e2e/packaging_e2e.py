@@ -155,7 +155,7 @@ class DebianPackage(unittest.TestCase):
             tmux.start(self.installed("bin", "kambrell"))
             tmux.wait_text("Choose a screen background color")
             tmux.keys("C-c")
-            tmux.wait_text("EXIT=")
+            tmux.wait_exit()
         finally:
             tmux.close()
 

@@ -94,7 +94,7 @@ class PrintingEndToEnd(unittest.TestCase):
                 self.tmux.start(self.path)
                 self.tmux.wait_text(FIRST)
                 self.tmux.keys("M-p")
-                screen = self.tmux.wait_text("EXIT=")
+                screen = self.tmux.wait_exit()
                 self.assertIn(report, screen)
                 self.assertIn("EXIT=" + report[14:17].lstrip("0"), screen)
                 self.assertNotIn(FIRST, screen)  # the terminal is given back
@@ -105,7 +105,7 @@ class PrintingEndToEnd(unittest.TestCase):
         self.tmux.keys("M-p")
         self.tmux.wait_text("Printing: ")
         self.tmux.keys("C-c")
-        screen = self.tmux.wait_text("EXIT=")
+        screen = self.tmux.wait_exit()
         self.assertIn("^C", screen)
         self.assertIn("EXIT=255", screen)
         self.assertNotIn("Use Keys", screen)

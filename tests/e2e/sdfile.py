@@ -1,5 +1,6 @@
 """Putting self-displaying files together, and driving programs in tmux."""
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -88,6 +89,11 @@ class Tmux:
 
     def wait_text(self, text, timeout=10.0):
         return self.wait_for(lambda s: text in s, timeout)
+
+    def wait_exit(self, timeout=10.0):
+        """Waits for the exit status that start() has the shell print: a
+        number after "EXIT=", never the typed "echo EXIT=$?" itself."""
+        return self.wait_for(lambda s: re.search(r"EXIT=\d", s), timeout)
 
     def close(self):
         self.tmux("kill-server", check=False)

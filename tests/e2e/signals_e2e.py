@@ -93,7 +93,7 @@ class EndingSignals(SignalCase):
                 # ran after the terminal was given back. (After SIGINT the
                 # shell drops the rest of the command line, as after Ctrl-C.)
                 if sig != signal.SIGINT:
-                    self.assertIn("EXIT=%d" % (128 + sig), self.tmux.wait_text("EXIT="))
+                    self.assertIn("EXIT=%d" % (128 + sig), self.tmux.wait_exit())
                 self.assertNotIn(FIRST, self.tmux.screen())
                 self.assert_terminal_usable()
                 self.restart()
@@ -198,7 +198,7 @@ class SignalWhilePrinting(SignalCase):
             self.skipTest("the wait for a full pipe reads x86-64 system call numbers")
         wait_until(blocked_in_write, what="the printer pipe to fill")
         os.kill(pid, signal.SIGTERM)
-        screen = self.tmux.wait_text("EXIT=")
+        screen = self.tmux.wait_exit()
         self.assertIn("EXIT=%d" % (128 + signal.SIGTERM), screen)
         self.assert_terminal_usable()
 

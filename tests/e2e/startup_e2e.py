@@ -51,14 +51,14 @@ class StartupEndToEnd(unittest.TestCase):
             out.write(f.read() + sdfile.EXAMPLE_RECORD + b"\x00" * 5)
         os.chmod(path, 0o755)
         self.tmux.start(path)
-        screen = self.tmux.wait_text("EXIT=")
+        screen = self.tmux.wait_exit()
         self.assertRegex(screen, r"Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\.")
         self.assertIn("EXIT=100", screen)
 
     def test_wrong_password_is_refused_in_the_shell(self):
         path = self.doc("secret", password=b"Sesame")
         self.tmux.start(path + " sesame")
-        screen = self.tmux.wait_text("EXIT=")
+        screen = self.tmux.wait_exit()
         self.assertIn("Access to this file requires a password on the command line.", screen)
         self.assertIn("EXIT=0", screen)
 
