@@ -24,6 +24,14 @@ fs::path FolderOf(const std::string& target) {
 }  // namespace
 
 ReplacementFile::ReplacementFile(std::string target) : target_(std::move(target)) {
+  struct stat existing {};
+  if (stat(target_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    if (S_ISDIR(existing.st_mode)) throw Failure{target_ + ": is a folder"};
+    fd_ = open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0) throw Failure{target_ + ": " + std::strerror(errno)};
+    direct_ = true;
+    return;
+  }
   // A hidden name beside the target, so that the rename stays in one file system.
   std::string name = ".";
   name += fs::path(target_).filename().string();
@@ -35,7 +43,7 @@ ReplacementFile::ReplacementFile(std::string target) : target_(std::move(target)
 
 ReplacementFile::~ReplacementFile() {
   if (fd_ >= 0) close(fd_);
-  if (!placed_) unlink(temp_.c_str());
+  if (!placed_ && !direct_) unlink(temp_.c_str());
 }
 
 void ReplacementFile::Fail(const std::string& what) {
@@ -54,6 +62,12 @@ void ReplacementFile::Write(std::string_view bytes) {
 }
 
 void ReplacementFile::Finish(mode_t mode, uid_t uid, gid_t gid) {
+  if (direct_) {
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) Fail("close");
+    return;
+  }
   // The owner first: changing it clears the set-user and set-group bits.
   if (uid != static_cast<uid_t>(-1) && fchown(fd_, uid, gid) != 0) Fail("cannot keep its owner");
   if (fchmod(fd_, mode) != 0) Fail("chmod");
@@ -64,6 +78,7 @@ void ReplacementFile::Finish(mode_t mode, uid_t uid, gid_t gid) {
 }
 
 void ReplacementFile::PutInPlace() {
+  if (direct_) return;
   if (rename(temp_.c_str(), target_.c_str()) != 0) Fail("rename");
   placed_ = true;
   const int folder = open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

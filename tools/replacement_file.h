@@ -1,6 +1,8 @@
 // A file written beside its final name and renamed over it only once it is
 // complete and on disk, so that an interrupted run never leaves a partial
-// file, nor loses the one it replaces.
+// file, nor loses the one it replaces. A name that already stands for a
+// device or a pipe ("-o /dev/null") is written straight into instead: a
+// rename would put a plain file in the device's place.
 #pragma once
 
 #include <sys/types.h>
@@ -12,7 +14,8 @@ namespace vellorin::pack {
 
 class ReplacementFile {
  public:
-  // Creates the temporary file in the target's folder; throws Failure.
+  // Creates the temporary file in the target's folder, or opens the device
+  // or pipe the target names; throws Failure, also for a folder.
   explicit ReplacementFile(std::string target);
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
@@ -21,9 +24,10 @@ class ReplacementFile {
 
   void Write(std::string_view bytes);
   // Gives the file its mode (and owner, when uid is not -1) and waits for it
-  // to reach the disk. Throws Failure.
+  // to reach the disk; a device or pipe keeps its own. Throws Failure.
   void Finish(mode_t mode, uid_t uid = static_cast<uid_t>(-1), gid_t gid = static_cast<gid_t>(-1));
-  // Renames it over the target, then syncs the folder so the rename lasts.
+  // Renames it over the target, then syncs the folder so the rename lasts;
+  // nothing for a device or pipe.
   void PutInPlace();
 
  private:
@@ -32,6 +36,7 @@ class ReplacementFile {
   std::string temp_;
   int fd_ = -1;
   bool placed_ = false;
+  bool direct_ = false;  // the target is a device or pipe, written in place
 };
 
 // The mode a new ordinary file gets here: 0666 less the umask.
