@@ -1,5 +1,6 @@
 #include "tools/file_commands.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,6 +123,12 @@ void UpdateOne(const std::string& name, const std::string& stub,
   }
   struct stat info {};
   if (fstat(open.Fd(), &info) != 0) throw Failure{name + ": " + std::strerror(errno)};
+  // A file made read-only is one its owner wants kept as it is. The rename
+  // would replace it all the same wherever the folder is writable, and root
+  // passes every permission check, so the mode is looked at as well.
+  if ((info.st_mode & 0222) == 0 || faccessat(AT_FDCWD, real, W_OK, AT_EACCESS) != 0) {
+    throw Failure{name + ": read-only; left untouched (make it writable to update it)"};
+  }
   ReplacementFile out(real);
   out.Write(stub);
   open.Read(file.ViewerLength, file.FileSize, [&](std::string_view piece) { out.Write(piece); });
