@@ -3,11 +3,18 @@
 // one line and is independent of the viewer's block buffer and line layout.
 #include "viewer/printing.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <string_view>
 
 #include "common/screen_kit.h"
+#include "viewer/printer_destination.h"
 #include "viewer/printer_device.h"
+#include "viewer/printer_spooler.h"
 #include "viewer/stub.h"
 
 namespace vellorin::stub {
@@ -98,6 +105,35 @@ void ShowProgress(std::uint16_t lineCount, std::uint8_t counterColumn) {
   kit::PauseMs(kProgressDelayMs);
 }
 
+// A regular file that this user may run.
+bool IsProgram(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+         access(path.c_str(), X_OK) == 0;
+}
+
+// Opens the printer that the reader or the build chose, looked up anew for
+// every printout so that a spooler installed meanwhile is found.
+std::unique_ptr<Printer> OpenPrinter() {
+  const char* searchPath = std::getenv("PATH");
+  const PrinterDestination destination = ChoosePrinterDestination(
+      PrinterSetting(std::getenv("VELLORIN_PRINTER"), PrinterDevicePath()),
+      searchPath != nullptr ? std::string_view(searchPath) : kDefaultSearchPath, IsProgram);
+  switch (destination.Kind) {
+    case PrinterKind::Device:
+      return std::make_unique<DevicePrinter>(destination.Target);
+    case PrinterKind::Command:
+      return std::make_unique<SpoolerPrinter>("/bin/sh",
+                                              std::vector<std::string>{"sh", "-c", destination.Target});
+    case PrinterKind::Program: {
+      const std::size_t slash = destination.Target.rfind('/');
+      return std::make_unique<SpoolerPrinter>(
+          destination.Target, std::vector<std::string>{destination.Target.substr(slash + 1)});
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 // Rows 10 to 12 white on blue, "Printing: " on the middle one, the count after it.
@@ -115,9 +151,9 @@ void PrintWithProgressBox() {
 // Opens the printer before the document and closes it after, as "lpt1" was.
 void PrintDocument(const std::string& fileName, std::int64_t textStart,
                    std::uint8_t counterColumn) {
-  DevicePrinter printer(PrinterDevicePath());
-  PrintDocument(printer, fileName, textStart, counterColumn, Stub().CodeChars);
-  printer.Close();
+  const std::unique_ptr<Printer> printer = OpenPrinter();
+  PrintDocument(*printer, fileName, textStart, counterColumn, Stub().CodeChars);
+  printer->Close();
 }
 
 // One page per pass, until a line meets the end of the text; every page,
