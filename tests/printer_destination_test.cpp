@@ -3,9 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 namespace vellorin::stub {
 namespace {
+
+// What the case at hand has installed, and what the search asked about.
+std::set<std::string> gPrograms;
+std::vector<std::string> gAsked;
+
+bool IsInstalled(const char* path) {
+  gAsked.emplace_back(path);
+  return gPrograms.contains(path);
+}
 
 TEST(PrinterDestinationTest, EnvironmentWinsWhenSetAndNotEmpty) {
   struct Case {
@@ -61,14 +72,11 @@ TEST(PrinterDestinationTest, ChoosesPathCommandOrSpooler) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> asked;
-    const auto isProgram = [&](const std::string& path) {
-      asked.push_back(path);
-      return c.programs.contains(path);
-    };
-    EXPECT_EQ(ChoosePrinterDestination(c.setting, c.searchPath, isProgram), c.expected);
-    if (c.expected.Kind != PrinterKind::Program && c.setting != kSpoolerSetting) {
-      EXPECT_TRUE(asked.empty()) << "looked for a spooler although none was asked for";
+    gPrograms = c.programs;
+    gAsked.clear();
+    EXPECT_EQ(ChoosePrinterDestination(c.setting, c.searchPath, IsInstalled), c.expected);
+    if (c.setting != kSpoolerSetting) {
+      EXPECT_TRUE(gAsked.empty()) << "looked for a spooler although none was asked for";
     }
   }
 }

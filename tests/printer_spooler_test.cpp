@@ -64,8 +64,11 @@ class SpoolerPrinterTest : public ::testing::Test {
   std::optional<kit::ProgramEnded> PrintOn(const std::string& program,
                                            const std::vector<std::string>& arguments,
                                            const std::string& document, std::uint8_t counter = 0) {
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
     try {
-      SpoolerPrinter printer(program, arguments);
+      SpoolerPrinter printer(program.c_str(), argv.data());
       PrintDocument(printer, document, kTextStart, counter, kCodes);
       printer.Close();
     } catch (const kit::ProgramEnded& ended) {
@@ -133,8 +136,8 @@ TEST_F(SpoolerPrinterTest, FailingSpoolerEndsTheRunAfterItsMessage) {
       {"reads a little and ends well", "head -c 100 > /dev/null; echo 'lp: enough'", true,
        "lp: enough\nRuntime error 160 at 0007:0024.\n"},
       {"cannot be run", "cat > /dev/null", false,
-       "lp: Permission denied\nRuntime error 152 at 0007:0010.\n"},
-      {"not there", "", true, "lp: No such file or directory\nRuntime error 152 at 0007:0010.\n"},
+       "lp: Permission denied\nRuntime error 152 at 0007:0038.\n"},
+      {"not there", "", true, "lp: No such file or directory\nRuntime error 152 at 0007:0038.\n"},
       {"says something in UTF-8 and controls",
        "printf 'lp: Drucker \\303\\274berlastet \\033[31m\\342\\230\\203\\r\\n'; exit 2", true,
        "lp: Drucker \x81" "berlastet [31m?\nRuntime error 152 at 0007:0038.\n"},
@@ -199,8 +202,9 @@ TEST_F(SpoolerPrinterTest, ChattySpoolerDoesNotDeadlock) {
 TEST_F(SpoolerPrinterTest, SpoolerInheritsNothingOfTheTerminal) {
   const int leaked = dup(STDOUT_FILENO);  // would be inherited without close-on-exec
   ASSERT_GE(leaked, 0);
-  SpoolerPrinter printer("/bin/sh", {"sh", "-c", "echo $$ > '" + (folder / "pid").string() +
-                                                     "'; exec sleep 30"});
+  const std::string command = "echo $$ > '" + (folder / "pid").string() + "'; exec sleep 30";
+  const char* const argv[] = {"sh", "-c", command.c_str(), nullptr};
+  SpoolerPrinter printer("/bin/sh", argv);
   close(leaked);
   const fs::path proc = [&] {
     for (int i = 0; i < 500; ++i) {

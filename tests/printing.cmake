@@ -3,3 +3,4 @@ vellorin_unit_test(printing_test
   LIBS vellorin_viewer)
 
 vellorin_e2e_test(e2e_printing printing_e2e.py)
+vellorin_e2e_test(e2e_printing_spooler printing_spooler_e2e.py)

@@ -1,5 +1,9 @@
 #include "viewer/printer_destination.h"
 
+#include <limits.h>
+
+#include <algorithm>
+
 namespace vellorin::stub {
 
 std::string_view PrinterSetting(const char* environmentValue, std::string_view buildTimeSetting) {
@@ -7,21 +11,28 @@ std::string_view PrinterSetting(const char* environmentValue, std::string_view b
   return buildTimeSetting;
 }
 
+// The candidates are put together in a buffer of the largest path Linux
+// takes: a longer one could not be run anyway.
 std::string FindProgram(std::string_view name, std::string_view searchPath,
-                        const ProgramTest& isProgram) {
-  while (true) {
-    const std::size_t colon = searchPath.find(':');
-    std::string folder(searchPath.substr(0, colon));
+                        ProgramTest isProgram) {
+  for (std::size_t start = 0;;) {
+    const std::size_t end = std::min(searchPath.find(':', start), searchPath.size());
+    std::string_view folder = searchPath.substr(start, end - start);
     if (folder.empty()) folder = ".";
-    std::string candidate = folder + (folder.ends_with('/') ? "" : "/") + std::string(name);
-    if (isProgram(candidate)) return candidate;
-    if (colon == std::string_view::npos) return {};
-    searchPath.remove_prefix(colon + 1);
+    char candidate[PATH_MAX];
+    if (folder.size() + 1 + name.size() < sizeof candidate) {
+      char* tail = std::copy(folder.begin(), folder.end(), candidate);
+      if (folder.back() != '/') *tail++ = '/';
+      *std::copy(name.begin(), name.end(), tail) = '\0';
+      if (isProgram(candidate)) return candidate;
+    }
+    if (end == searchPath.size()) return {};
+    start = end + 1;
   }
 }
 
 PrinterDestination ChoosePrinterDestination(std::string_view setting, std::string_view searchPath,
-                                            const ProgramTest& isProgram) {
+                                            ProgramTest isProgram) {
   if (setting.starts_with('|')) return {PrinterKind::Command, std::string(setting.substr(1))};
   if (setting != kSpoolerSetting) return {PrinterKind::Device, std::string(setting)};
   // lp first: where both are installed, lpr is usually the compatibility

@@ -6,7 +6,6 @@
 // file system is left to the caller, so every rule is tested as a table.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -32,8 +31,9 @@ inline constexpr std::string_view kFallbackDevice = "/dev/lp0";
 // The search path that programs use when PATH is not set.
 inline constexpr std::string_view kDefaultSearchPath = "/bin:/usr/bin";
 
-// Tells whether a path names a program that may be run.
-using ProgramTest = std::function<bool(const std::string&)>;
+// Tells whether a path names a program that may be run. A plain function:
+// the stub is kept small, and the tests need no state of their own.
+using ProgramTest = bool (*)(const char*);
 
 // The setting in force: the environment's value when it is set and not
 // empty (environmentValue may be null), else the build-time one.
@@ -43,12 +43,12 @@ std::string_view PrinterSetting(const char* environmentValue, std::string_view b
 // (colon-separated; an empty entry is the current folder, as for the
 // shell); empty when there is none.
 std::string FindProgram(std::string_view name, std::string_view searchPath,
-                        const ProgramTest& isProgram);
+                        ProgramTest isProgram);
 
 // Turns a setting into a destination. "|command" runs the command; the
 // spooler is lp when it is on the search path, else lpr, else the fallback
 // device; anything else is a path.
 PrinterDestination ChoosePrinterDestination(std::string_view setting, std::string_view searchPath,
-                                            const ProgramTest& isProgram);
+                                            ProgramTest isProgram);
 
 }  // namespace vellorin::stub

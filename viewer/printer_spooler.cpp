@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 #include "common/cp437.h"
 #include "common/screen_kit.h"
@@ -27,6 +26,8 @@ constexpr std::size_t kMessageLimit = 4096;
 // How often a printout that waits on its spooler looks at the keyboard, so
 // that Ctrl-Break stops one that takes no more bytes.
 constexpr int kWatchMs = 50;
+// How far the child closes descriptors one by one where close_range is missing.
+constexpr int kFallbackDescriptorLimit = 4096;
 
 // The spooler of the printout under way, for the exit procedure that kills
 // it when the run ends before the printout does.
@@ -48,32 +49,31 @@ bool KeepAboveStandard(int& fd) {
   return true;
 }
 
-bool OpenPipe(int (&ends)[2]) {
+// Opens a pipe into ends[0] (read) and ends[1] (write); leaves them -1 when
+// it cannot.
+bool OpenPipe(int* ends) {
   if (pipe2(ends, O_CLOEXEC) != 0) return false;
   if (KeepAboveStandard(ends[0]) && KeepAboveStandard(ends[1])) return true;
   const int err = errno;
   close(ends[0]);
   close(ends[1]);
+  ends[0] = ends[1] = -1;
   errno = err;
   return false;
 }
 
-bool SetNonBlocking(int fd) {
-  const int flags = fcntl(fd, F_GETFL);
-  return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
-}
-
-// Everything the child needs, made before the fork: after it, the child may
-// only make system calls.
+// Everything the child needs, made before the fork.
 struct ChildPlan {
   const char* program;
   char* const* argv;
   int input;   // becomes standard input
   int output;  // becomes standard output and error
-  int report;  // told the errno when the program cannot be started
   pid_t parent;
-  int lastDescriptor;  // for closing one by one where close_range is missing
 };
+
+void WriteText(const char* text) {
+  [[maybe_unused]] auto ignored = write(STDERR_FILENO, text, std::strlen(text));
+}
 
 [[noreturn]] void BecomeSpooler(const ChildPlan& plan) {
   // A session of its own: no controlling terminal to open, no keyboard signals.
@@ -84,47 +84,30 @@ struct ChildPlan {
   if (getppid() != plan.parent) _exit(127);
   // The stub ignores SIGPIPE while it prints; an ignored signal would stay
   // ignored in the program.
-  signal(SIGPIPE, SIG_DFL);
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigaction(SIGPIPE, &action, nullptr);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-
-  int report = plan.report;
+  // Standard error is still the terminal until this succeeds: fail silently.
   if (dup2(plan.input, STDIN_FILENO) < 0 || dup2(plan.output, STDOUT_FILENO) < 0 ||
       dup2(plan.output, STDERR_FILENO) < 0) {
-    const int err = errno;
-    [[maybe_unused]] auto ignored = write(report, &err, sizeof err);
     _exit(127);
   }
-  // The report pipe goes just above standard error (it closes itself on
-  // exec); every descriptor above it is closed.
-  constexpr int kReportFd = STDERR_FILENO + 1;
-  if (report != kReportFd) {
-    if (dup3(report, kReportFd, O_CLOEXEC) < 0) {
-      const int err = errno;
-      [[maybe_unused]] auto ignored = write(report, &err, sizeof err);
-      _exit(127);
-    }
-    report = kReportFd;
-  }
-  if (close_range(kReportFd + 1, ~0U, 0) != 0) {
-    for (int fd = kReportFd + 1; fd <= plan.lastDescriptor; ++fd) close(fd);
+  if (close_range(STDERR_FILENO + 1, ~0U, 0) != 0) {
+    // Kernels before 5.9: descriptors beyond the usual limit are left.
+    for (int fd = STDERR_FILENO + 1; fd < kFallbackDescriptorLimit; ++fd) close(fd);
   }
   execv(plan.program, plan.argv);
-  const int err = errno;
-  [[maybe_unused]] auto ignored = write(report, &err, sizeof err);
+  // Said where the spooler's own messages go, as a shell would say it. The
+  // stub has one thread, so the child may format the text.
+  const char* reason = std::strerror(errno);
+  WriteText(plan.argv[0]);
+  WriteText(": ");
+  WriteText(reason);
+  WriteText("\n");
   _exit(127);
-}
-
-// Reads the errno the child sends when it cannot start the program; 0 when
-// the program is running (the report pipe closed on exec).
-int ReadStartReport(int fd) {
-  int err = 0;
-  ssize_t got;
-  do {
-    got = read(fd, &err, sizeof err);
-  } while (got < 0 && errno == EINTR);
-  return got == static_cast<ssize_t>(sizeof err) ? err : 0;
 }
 
 bool Succeeded(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
@@ -180,37 +163,57 @@ std::string SpoolerMessage(std::string_view said) {
   return message;
 }
 
-SpoolerPrinter::SpoolerPrinter(const std::string& program, const std::vector<std::string>& arguments)
-    : name_(arguments.empty() ? program : arguments[0]) {
-  Start(program, arguments);
+SpoolerPrinter::SpoolerPrinter(const char* program, const char* const* argv)
+    : name_(argv[0] != nullptr ? argv[0] : program) {
+  Start(program, argv);
 }
 
 SpoolerPrinter::~SpoolerPrinter() { Abandon(); }
 
-void SpoolerPrinter::Start(const std::string& program, const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-
-  int toSpooler[2] = {-1, -1};
-  int fromSpooler[2] = {-1, -1};
-  int report[2] = {-1, -1};
-  auto failToStart = [&](int err) {
-    for (int fd : {toSpooler[0], fromSpooler[1], report[0], report[1]}) {
+// A program that cannot be run is found when the child ends, with the
+// reason on its error output, like a spooler that fails.
+void SpoolerPrinter::Start(const char* program, const char* const* argv) {
+  // The printout's pipe and the pipe of what the spooler says; read end first.
+  int ends[4] = {-1, -1, -1, -1};
+  int err = 0;
+  for (int i = 0; i < 4 && err == 0; i += 2) {
+    if (!OpenPipe(&ends[i])) err = errno;
+  }
+  pid_t pid = -1;
+  if (err == 0) {
+    TakeSignals();
+    // execv's list is not const only for the sake of old C code; it is
+    // not changed.
+    const ChildPlan plan{program, const_cast<char* const*>(argv), ends[0], ends[3], getpid()};
+    pid = fork();
+    if (pid == 0) BecomeSpooler(plan);
+    if (pid < 0) err = errno;
+  }
+  if (err != 0) {
+    for (const int fd : ends) {
       if (fd >= 0) close(fd);
     }
     Release();
     kit::RuntimeErrorFromErrno(err, kSiteStart);
-  };
-  if (!OpenPipe(toSpooler)) failToStart(errno);
-  input_ = toSpooler[1];
-  if (!OpenPipe(fromSpooler)) failToStart(errno);
-  output_ = fromSpooler[0];
-  if (!OpenPipe(report)) failToStart(errno);
+  }
+  close(ends[0]);
+  close(ends[3]);
+  pid_ = pid;
+  input_ = ends[1];
+  output_ = ends[2];
+  gOpenSpooler = this;
+  kit::AddExitProcedure([] {
+    if (gOpenSpooler != nullptr) gOpenSpooler->Abandon();
+  });
+  // Fresh pipes have no other flag that this would clear.
+  fcntl(input_, F_SETFL, O_NONBLOCK);
+  fcntl(output_, F_SETFL, O_NONBLOCK);
+}
 
-  // A spooler that stops reading must end the run with the write fault
-  // report, not kill the stub with SIGPIPE before it restores the terminal;
-  // and its end must be there to wait for, whatever SIGCHLD was.
+// A spooler that stops reading must end the run with the write fault
+// report, not kill the stub with SIGPIPE before it restores the terminal;
+// and its end must be there to wait for, whatever SIGCHLD was.
+void SpoolerPrinter::TakeSignals() {
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_handler = SIG_IGN;
@@ -218,34 +221,6 @@ void SpoolerPrinter::Start(const std::string& program, const std::vector<std::st
   action.sa_handler = SIG_DFL;
   sigaction(SIGCHLD, &action, &savedChildAction_);
   signalsSet_ = true;
-
-  const long openMax = sysconf(_SC_OPEN_MAX);
-  const ChildPlan plan{program.c_str(), argv.data(), toSpooler[0], fromSpooler[1], report[1],
-                       getpid(), openMax > 0 && openMax < 65536 ? static_cast<int>(openMax) : 65536};
-  const pid_t pid = fork();
-  if (pid == 0) BecomeSpooler(plan);
-  if (pid < 0) failToStart(errno);
-  close(std::exchange(toSpooler[0], -1));
-  close(std::exchange(fromSpooler[1], -1));
-  close(std::exchange(report[1], -1));
-  pid_ = pid;
-  gOpenSpooler = this;
-  kit::AddExitProcedure([] {
-    if (gOpenSpooler != nullptr) gOpenSpooler->Abandon();
-  });
-
-  const int startErr = ReadStartReport(report[0]);
-  close(report[0]);
-  if (startErr != 0) {
-    WaitForEnd();
-    said_ = name_ + ": " + std::strerror(startErr) + "\n";
-    Fail(ErrorCode::DriveNotReady, kSiteStart);
-  }
-  if (!SetNonBlocking(input_) || !SetNonBlocking(output_)) {
-    const int err = errno;
-    Abandon();
-    kit::RuntimeErrorFromErrno(err, kSiteStart);
-  }
 }
 
 // Writes every byte, reading what the spooler says meanwhile so that it
@@ -281,10 +256,7 @@ void SpoolerPrinter::Send(std::string_view bytes) {
 // The end of the input is the spooler's signal to queue the job.
 void SpoolerPrinter::Close() {
   if (input_ < 0) kit::RuntimeError(ErrorCode::FileNotOpen, kSiteEnd);
-  RetryClose(input_);
-  input_ = -1;
-  const int status = WaitForEnd();
-  if (!Succeeded(status)) Fail(ErrorCode::DriveNotReady, kSiteEnd);
+  Finish();
   Release();
 }
 
@@ -323,28 +295,26 @@ void SpoolerPrinter::DrainOutput() {
 // status. A child of it that keeps the output open is not waited for.
 // Ctrl-Break and the signals that end the run are acted on meanwhile.
 int SpoolerPrinter::WaitForEnd() {
-  while (true) {
-    int status = 0;
-    pid_t ended;
-    do {
-      ended = waitpid(pid_, &status, WNOHANG);
-    } while (ended < 0 && errno == EINTR);
-    if (ended != 0) {
-      // Whatever it wrote last is in the pipe already.
-      if (output_ >= 0 && SetNonBlocking(output_)) DrainOutput();
-      pid_ = -1;
-      if (ended < 0) return 0;  // reaped elsewhere: its status is lost
-      if (WIFSIGNALED(status)) {
-        said_ += name_ + ": " + strsignal(WTERMSIG(status)) + "\n";
-      }
-      return status;
-    }
+  int status = 0;
+  pid_t ended;
+  while ((ended = waitpid(pid_, &status, WNOHANG)) == 0 || (ended < 0 && errno == EINTR)) {
+    // Once the output is closed this is a pause between looks.
     pollfd fd{output_, POLLIN, 0};
-    const int ready = poll(&fd, 1, output_ >= 0 ? kWatchMs : kWatchMs / 5);
-    if (ready < 0 && errno == EINTR) kit::PauseMs(0);
-    if (ready > 0) DrainOutput();
-    if (ready == 0) kit::CheckCtrlBreak();
+    const int ready = poll(&fd, 1, kWatchMs);
+    if (ready < 0) {
+      kit::PauseMs(0);  // a signal that may end the run
+    } else if (ready > 0) {
+      DrainOutput();
+    } else {
+      kit::CheckCtrlBreak();
+    }
   }
+  // Whatever it wrote last is in the pipe already.
+  if (output_ >= 0) DrainOutput();
+  pid_ = -1;
+  if (ended < 0) return 0;  // reaped elsewhere: its status is lost
+  if (WIFSIGNALED(status)) Say(strsignal(WTERMSIG(status)));
+  return status;
 }
 
 // Closes what is left open and hands back the signals; the spooler has been
@@ -361,6 +331,14 @@ void SpoolerPrinter::Release() {
   if (gOpenSpooler == this) gOpenSpooler = nullptr;
 }
 
+// Adds a line of the stub's own about the spooler to what it said.
+void SpoolerPrinter::Say(const char* text) {
+  said_ += name_;
+  said_ += ": ";
+  said_ += text;
+  said_ += '\n';
+}
+
 // Ends the run with the report, after what the spooler said.
 void SpoolerPrinter::Fail(ErrorCode code, ErrorSite site) {
   const int number = static_cast<int>(code);
@@ -373,11 +351,16 @@ void SpoolerPrinter::Fail(ErrorCode code, ErrorSite site) {
 // ended: if it failed, it is not ready; if it ended well, the printout broke
 // off, a write fault, as for a device that stops taking bytes.
 void SpoolerPrinter::StoppedReading() {
+  Finish();
+  Fail(ErrorCode::DeviceWriteFault, kSiteWrite);
+}
+
+// Ends the spooler's input and waits for it; one that failed or died is a
+// printer that is not ready.
+void SpoolerPrinter::Finish() {
   RetryClose(input_);
   input_ = -1;
-  const int status = WaitForEnd();
-  if (!Succeeded(status)) Fail(ErrorCode::DriveNotReady, kSiteEnd);
-  Fail(ErrorCode::DeviceWriteFault, kSiteWrite);
+  if (!Succeeded(WaitForEnd())) Fail(ErrorCode::DriveNotReady, kSiteEnd);
 }
 
 }  // namespace vellorin::stub

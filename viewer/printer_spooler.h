@@ -14,7 +14,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "common/runtime_error.h"
 #include "viewer/printer.h"
@@ -23,10 +22,10 @@ namespace vellorin::stub {
 
 class SpoolerPrinter final : public Printer {
  public:
-  // Starts program with the argument list arguments (arguments[0] names it
-  // in messages). A program that cannot be started is a printer that is not
-  // ready; the run ends with that report.
-  SpoolerPrinter(const std::string& program, const std::vector<std::string>& arguments);
+  // Starts program with the null-terminated argument list argv (argv[0]
+  // names it in messages). A program that cannot be run fails as a spooler
+  // does, with the reason as its message, once the child has ended.
+  SpoolerPrinter(const char* program, const char* const* argv);
   // Kills a spooler that has not been given the end of the printout.
   ~SpoolerPrinter() override;
   // Ends the printout and waits for the spooler; one that fails or dies of a
@@ -41,9 +40,12 @@ class SpoolerPrinter final : public Printer {
   void Send(std::string_view bytes) override;
 
  private:
-  void Start(const std::string& program, const std::vector<std::string>& arguments);
+  void Start(const char* program, const char* const* argv);
+  void TakeSignals();
   void DrainOutput();
   int WaitForEnd();
+  void Finish();
+  void Say(const char* text);
   void Release();
   [[noreturn]] void Fail(ErrorCode code, ErrorSite site);
   [[noreturn]] void StoppedReading();

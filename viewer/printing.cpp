@@ -4,10 +4,10 @@
 #include "viewer/printing.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -105,11 +105,12 @@ void ShowProgress(std::uint16_t lineCount, std::uint8_t counterColumn) {
   kit::PauseMs(kProgressDelayMs);
 }
 
-// A regular file that this user may run.
-bool IsProgram(const std::string& path) {
+// A regular file that someone may run; should this user not be one of
+// them, starting it fails with a clear report.
+bool IsProgram(const char* path) {
   struct stat status {};
-  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-         access(path.c_str(), X_OK) == 0;
+  return stat(path, &status) == 0 && S_ISREG(status.st_mode) &&
+         (status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
 }
 
 // Opens the printer that the reader or the build chose, looked up anew for
@@ -122,13 +123,17 @@ std::unique_ptr<Printer> OpenPrinter() {
   switch (destination.Kind) {
     case PrinterKind::Device:
       return std::make_unique<DevicePrinter>(destination.Target);
-    case PrinterKind::Command:
-      return std::make_unique<SpoolerPrinter>("/bin/sh",
-                                              std::vector<std::string>{"sh", "-c", destination.Target});
+    case PrinterKind::Command: {
+      const char* const argv[] = {"sh", "-c", destination.Target.c_str(), nullptr};
+      return std::make_unique<SpoolerPrinter>("/bin/sh", argv);
+    }
     case PrinterKind::Program: {
-      const std::size_t slash = destination.Target.rfind('/');
-      return std::make_unique<SpoolerPrinter>(
-          destination.Target, std::vector<std::string>{destination.Target.substr(slash + 1)});
+      // Run under its own name, lp or lpr, with no arguments: the job goes
+      // to the reader's default printer.
+      const char* const program = destination.Target.c_str();
+      const char* const slash = std::strrchr(program, '/');
+      const char* const argv[] = {slash != nullptr ? slash + 1 : program, nullptr};
+      return std::make_unique<SpoolerPrinter>(program, argv);
     }
   }
   return nullptr;
