@@ -13,8 +13,7 @@ std::string_view PrinterSetting(const char* environmentValue, std::string_view b
 
 // The candidates are put together in a buffer of the largest path Linux
 // takes: a longer one could not be run anyway.
-std::string FindProgram(std::string_view name, std::string_view searchPath,
-                        ProgramTest isProgram) {
+std::string FindProgram(std::string_view name, std::string_view searchPath, ProgramTest isProgram) {
   for (std::size_t start = 0;;) {
     const std::size_t end = std::min(searchPath.find(':', start), searchPath.size());
     std::string_view folder = searchPath.substr(start, end - start);

@@ -42,8 +42,7 @@ std::string_view PrinterSetting(const char* environmentValue, std::string_view b
 // The path of the first program called name in the folders of searchPath
 // (colon-separated; an empty entry is the current folder, as for the
 // shell); empty when there is none.
-std::string FindProgram(std::string_view name, std::string_view searchPath,
-                        ProgramTest isProgram);
+std::string FindProgram(std::string_view name, std::string_view searchPath, ProgramTest isProgram);
 
 // Turns a setting into a destination. "|command" runs the command; the
 // spooler is lp when it is on the search path, else lpr, else the fallback

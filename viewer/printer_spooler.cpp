@@ -110,7 +110,9 @@ void WriteText(const char* text) {
   _exit(127);
 }
 
-bool Succeeded(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+bool Succeeded(int status) {
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 // Takes the next UTF-8 character from text; nothing for a malformed one,
 // of which one byte is taken.
@@ -168,7 +170,9 @@ SpoolerPrinter::SpoolerPrinter(const char* program, const char* const* argv)
   Start(program, argv);
 }
 
-SpoolerPrinter::~SpoolerPrinter() { Abandon(); }
+SpoolerPrinter::~SpoolerPrinter() {
+  Abandon();
+}
 
 // A program that cannot be run is found when the child ends, with the
 // reason on its error output, like a spooler that fails.

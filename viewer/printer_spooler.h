@@ -50,11 +50,11 @@ class SpoolerPrinter final : public Printer {
   [[noreturn]] void Fail(ErrorCode code, ErrorSite site);
   [[noreturn]] void StoppedReading();
 
-  std::string name_;      // the program's name, for messages
-  pid_t pid_ = -1;        // the spooler until it has been waited for
-  int input_ = -1;        // the write end of its standard input
-  int output_ = -1;       // the read end of its standard output and error
-  std::string said_;      // the start of what it wrote, shown after a failure
+  std::string name_;  // the program's name, for messages
+  pid_t pid_ = -1;    // the spooler until it has been waited for
+  int input_ = -1;    // the write end of its standard input
+  int output_ = -1;   // the read end of its standard output and error
+  std::string said_;  // the start of what it wrote, shown after a failure
   bool signalsSet_ = false;
   struct sigaction savedPipeAction_ {};
   struct sigaction savedChildAction_ {};
