@@ -147,7 +147,7 @@ class SpooledPrinting(unittest.TestCase):
         open(os.path.join(self.bin, "fail"), "w").close()
         self.start()
         self.tmux.keys("M-p")
-        screen = self.tmux.wait_text("EXIT=", timeout=30)
+        screen = self.tmux.wait_exit(timeout=30)
         self.assertIn("EXIT=152", screen)
         lines = [l.rstrip() for l in screen.splitlines() if l.strip()]
         at = lines.index(NO_DESTINATION)
@@ -165,7 +165,7 @@ class SpooledPrinting(unittest.TestCase):
         # A few lines into the printout.
         self.tmux.wait_for(lambda s: re.search(r"Printing: +([5-9]|\d\d)", s))
         self.tmux.keys("C-c")
-        screen = self.tmux.wait_text("EXIT=")
+        screen = self.tmux.wait_exit()
         self.assertIn("^C", screen)
         self.assertIn("EXIT=255", screen)
         self.assertNotIn("Use Keys", screen)
@@ -187,7 +187,7 @@ class SpooledPrinting(unittest.TestCase):
         with open("/proc/%d/stat" % pid) as f:
             stub = int(f.read().rsplit(")", 1)[1].split()[1])  # the spooler's parent
         os.kill(stub, signal.SIGTERM)
-        screen = self.tmux.wait_text("EXIT=")
+        screen = self.tmux.wait_exit()
         self.assertIn("EXIT=143", screen)
         time.sleep(0.5)
         # Dead; left unreaped where the init of the machine does not reap.
