@@ -114,7 +114,7 @@ std::vector<std::pair<std::string, std::uint16_t>> KeysOf(const TerminfoEntry& e
 std::string MouseOffFor(const TerminfoEntry& entry) {
   const auto mouse = entry.String("kmous");
   if (!mouse) return {};
-  if (*mouse == "\x1b[<") return TerminalCaps{}.MouseOff;  // the extended reports: every mode
+  if (*mouse == "\x1b[<") return std::string(AllMouseModesOff);  // the extended reports: every mode
   return "\x1b[?1000l";
 }
 

@@ -16,6 +16,10 @@
 
 namespace vellorin {
 
+// Every mouse-reporting mode an xterm-like terminal has, switched off.
+inline constexpr std::string_view AllMouseModesOff =
+    "\x1b[?1000l\x1b[?1001l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l";
+
 struct TerminalCaps {
   // Moving the cursor: CSI r;c H (cup), CSI n G (hpa), CSI n C (cuf).
   bool CursorAddress = true;
@@ -60,8 +64,7 @@ struct TerminalCaps {
 
   // The mouse-reporting modes to switch off: none where the entry declares
   // no mouse, only the basic one where it reports in the basic form.
-  std::string MouseOff =
-      "\x1b[?1000l\x1b[?1001l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l";
+  std::string MouseOff = std::string(AllMouseModesOff);
 
   // The window can be asked to change its size (CSI 8;r;c t), as xterm-like
   // emulators declare with XT.

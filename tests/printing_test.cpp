@@ -62,6 +62,8 @@ class PrintingTest : public ::testing::Test {
     folder = pattern;
     document = folder / "document.exe";
     gPrinterPath = (folder / "lpt1").string();
+    // The reader's own choice would send these printouts elsewhere.
+    unsetenv("VELLORIN_PRINTER");
   }
   void TearDown() override { fs::remove_all(folder); }
 
@@ -237,6 +239,72 @@ TEST_F(PrintingTest, ProgressBoxAndPrintoutOnPrinterDevice) {
   EXPECT_EQ(kit::ScreenRowText(11, 25, 55), "     Printing:  2              ");
   EXPECT_EQ(kit::ScreenRowText(12, 25, 55), Rep(' ', 31));
   EXPECT_EQ(backend.pauses, std::vector<unsigned>(2, 25));
+}
+
+// Where a printout goes: VELLORIN_PRINTER before the build-time setting,
+// the spooler lp before lpr; the bytes are the same whichever way.
+TEST_F(PrintingTest, PrintoutGoesWhereTheReaderOrTheBuildChose) {
+  Stub().Image.ExePath = document.string();
+  Stub().Image.StubSize = kTextStart - 42;
+  Stub().CodeChars = kCodes;
+  WriteDocument("~Hello\r\n");
+  const std::string printout = kMargin + Line("Hello") + Line("") + FF;
+  const fs::path spoolers = folder / "bin";
+  fs::create_directory(spoolers);
+  for (const char* name : {"lp", "lpr"}) {
+    std::ofstream(spoolers / name) << "#!/bin/sh\n/bin/cat > '" << (folder / name).string() << "'\n";
+    fs::permissions(spoolers / name, fs::perms::owner_all);
+  }
+  // Only the fake spoolers are on the path, whatever this machine has.
+  struct PathGuard {
+    std::string saved = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    ~PathGuard() {
+      setenv("PATH", saved.c_str(), 1);
+      unsetenv("VELLORIN_PRINTER");
+    }
+  } pathGuard;
+  setenv("PATH", spoolers.c_str(), 1);
+  struct Case {
+    const char* name;
+    std::string environment;  // "" leaves VELLORIN_PRINTER unset
+    std::string buildTime;
+    bool withLp;
+    fs::path printedOn;
+  };
+  const Case cases[] = {
+      {"the build-time device", "", (folder / "lpt1").string(), true, folder / "lpt1"},
+      {"a path in the environment", (folder / "elsewhere").string(), (folder / "lpt1").string(),
+       true, folder / "elsewhere"},
+      {"a command in the environment", "|/bin/cat > '" + (folder / "piped").string() + "'",
+       (folder / "lpt1").string(), true, folder / "piped"},
+      {"the spooler lp", "", "spooler", true, folder / "lp"},
+      {"lpr when there is no lp", "", "spooler", false, folder / "lpr"},
+      {"the environment names the spooler", "spooler", (folder / "lpt1").string(), true,
+       folder / "lp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : {"lpt1", "elsewhere", "piped", "lp", "lpr"}) fs::remove(folder / name);
+    if (!c.withLp) fs::permissions(spoolers / "lp", fs::perms::owner_read);
+    if (c.environment.empty()) {
+      unsetenv("VELLORIN_PRINTER");
+    } else {
+      setenv("VELLORIN_PRINTER", c.environment.c_str(), 1);
+    }
+    gPrinterPath = c.buildTime;
+    try {
+      PrintWithProgressBox();
+    } catch (const kit::ProgramEnded& ended) {
+      ADD_FAILURE() << ended.shellText;
+    }
+    fs::permissions(spoolers / "lp", fs::perms::owner_all);
+    EXPECT_EQ(ReadFile(c.printedOn), printout);
+    for (const char* name : {"lpt1", "elsewhere", "piped", "lp", "lpr"}) {
+      if (folder / name != c.printedOn) {
+        EXPECT_FALSE(fs::exists(folder / name)) << name;
+      }
+    }
+  }
 }
 
 // A printer that cannot be opened stops everything before the document is read.

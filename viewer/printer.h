@@ -1,7 +1,8 @@
 // The printer "lpt1" as an output sink: text lines ended by CR LF and form
 // feeds, every write passed on at once, as on a character device. The device
-// printer writes to the device (or plain file) chosen at build time; the
-// memory printer keeps the bytes, so a printout can be checked byte for byte.
+// printer writes to a device, named pipe or plain file; the spooler printer
+// (printer_spooler.h) feeds a program; the memory printer keeps the bytes, so
+// a printout can be checked byte for byte.
 #pragma once
 
 #include <signal.h>

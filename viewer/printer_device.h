@@ -1,4 +1,5 @@
-// The device that stands for the printer "lpt1", fixed when the stub is built.
+// Where the printer "lpt1" goes unless VELLORIN_PRINTER says otherwise,
+// fixed when the stub is built: a device or file, "spooler", or "|command".
 #pragma once
 
 namespace vellorin::stub {

@@ -29,7 +29,8 @@ struct PrintReader {
 void PrintWithProgressBox();
 
 // Prints the text of the self-displaying file fileName, which starts at
-// textStart, on the printer device; counterColumn 0 shows no progress.
+// textStart, where VELLORIN_PRINTER or the build-time setting sends it;
+// counterColumn 0 shows no progress.
 void PrintDocument(const std::string& fileName, std::int64_t textStart,
                    std::uint8_t counterColumn);
 
