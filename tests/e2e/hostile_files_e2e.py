@@ -1,6 +1,6 @@
 """Input made by someone else, end to end: received self-displaying files
 given to vellorin-pack --info, --extract and --update, terminfo entries named
-by TERM and TERMINFO. Every refusal is one line on standard error and exit
+by TERM and TERMINFO, printers named by VELLORIN_PRINTER. Every refusal is one line on standard error and exit
 status 1, comes at once (a generous bound guards against hangs; it is no
 claim about speed), writes nothing and changes no file: the folder's files,
 their bytes, modes and times are compared before and after."""
@@ -386,6 +386,105 @@ class HostileTerminals(unittest.TestCase):
                 self.assertEqual(message.count("\n"), 1, message)
                 self.assertIn("TERM", message)
                 self.assertFalse(os.path.exists(os.path.join(self.dir, "VELLORIN.DEF")))
+
+
+def process_state(pid):
+    """The state letter of a process, or None when it is gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except FileNotFoundError:
+        return None
+
+
+class HostilePrinters(unittest.TestCase):
+    """VELLORIN_PRINTER values that cannot print: Alt-P ends the run with the
+    runtime error line of the printer's fault, the terminal given back, and
+    nothing created; a command that never reads still yields to Ctrl-Break."""
+
+    TTY_CHECK = "stty -a | tr -s ' ;' '\\n\\n' | grep -E -x -e '-?icanon' -e '-?echo' | tr '\\n' ' '; echo :TTY"
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="vellorin-hostile-printer-")
+        self.tmux = sdfile.Tmux()
+
+    def tearDown(self):
+        self.tmux.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def document(self, paragraphs):
+        text = b"".join(b"Paragraph %d of the printout\r\n" % i for i in range(1, paragraphs + 1))
+        return sdfile.assemble(STUB, os.path.join(self.dir, "doc"), text)
+
+    def start(self, printer, doc):
+        self.tmux.close()
+        self.tmux = sdfile.Tmux()
+        script = os.path.join(self.dir, "run.sh")
+        with open(script, "w") as f:
+            f.write("export VELLORIN_PRINTER='%s'\nexec %s\n" % (printer.replace("'", "'\\''"), doc))
+        self.tmux.start("sh " + script, cwd=self.dir)
+        self.tmux.wait_text("Paragraph 1 of")
+
+    def assert_terminal_usable(self):
+        self.tmux.keys(self.TTY_CHECK, "Enter")
+        screen = self.tmux.wait_for(lambda s: re.search(r"(-?icanon) (-?echo) :TTY", s))
+        self.assertEqual(re.search(r"(-?icanon) (-?echo) :TTY", screen).groups(), ("icanon", "echo"))
+
+    def test_printers_that_cannot_print_end_with_their_runtime_error(self):
+        os.mkdir(os.path.join(self.dir, "folder"))
+        doc = self.document(3)
+        cases = [
+            ("a folder", os.path.join(self.dir, "folder"), "Runtime error 005 at 0007:0010.", 5),
+            ("a path in a missing folder", os.path.join(self.dir, "missing", "lpt1"),
+             "Runtime error 002 at 0007:0010.", 2),
+            # The shell runs nothing and reads nothing: a command that stops
+            # reading, which is a write fault.
+            ("| alone", "|", "Runtime error 160 at 0007:0024.", 160),
+        ]
+        for name, printer, report, code in cases:
+            with self.subTest(name):
+                before = snapshot(self.dir)
+                self.start(printer, doc)
+                started = time.monotonic()
+                self.tmux.keys("M-p")
+                screen = self.tmux.wait_exit(timeout=30)
+                self.assertLess(time.monotonic() - started, HANG_GUARD)
+                self.assertIn(report, screen)
+                self.assertIn("EXIT=%d" % code, screen)
+                self.assertNotIn("Use Keys", screen)  # the screen was given back first
+                self.assert_terminal_usable()
+                after = snapshot(self.dir)
+                before.pop("run.sh", None), after.pop("run.sh", None)
+                self.assertEqual(after, before)
+
+    def test_ctrl_break_ends_a_printout_to_a_command_that_never_reads(self):
+        # Three lines are written in a moment, and the printout then waits for
+        # the command's end; 3000 are still going out, at the printout's pace,
+        # when Ctrl-Break comes. (A pipe filled up takes minutes at that pace;
+        # the spooler's tests stall a printer that takes no more bytes.)
+        for name, paragraphs in [("waiting for the end", 3), ("lines still going out", 3000)]:
+            with self.subTest(name):
+                pid_file = os.path.join(self.dir, "pid")
+                if os.path.exists(pid_file):
+                    os.unlink(pid_file)
+                self.start("|echo $$ > pid; exec sleep 1000", self.document(paragraphs))
+                self.tmux.keys("M-p")
+                self.tmux.wait_text("Printing: ")
+                deadline = time.monotonic() + 10
+                while not os.path.exists(pid_file) and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                pid = int(read(pid_file))
+                time.sleep(0.5)  # long enough for the printout to be stuck
+                self.tmux.keys("C-c")
+                screen = self.tmux.wait_exit()
+                self.assertIn("EXIT=255", screen)
+                self.assertNotIn("Use Keys", screen)
+                self.assert_terminal_usable()
+                deadline = time.monotonic() + 5
+                while process_state(pid) not in (None, "Z") and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                # Dead; left unreaped where the init of the machine does not reap.
+                self.assertIn(process_state(pid), (None, "Z"))
 
 
 if __name__ == "__main__":
