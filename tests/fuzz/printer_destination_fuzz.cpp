@@ -34,7 +34,9 @@ std::set<std::string>& Programs() {
   return programs;
 }
 
-bool IsProgram(const char* path) { return Programs().count(path) > 0; }
+bool IsProgram(const char* path) {
+  return Programs().count(path) > 0;
+}
 
 std::vector<std::string> Fields(std::string_view input) {
   std::vector<std::string> fields;
@@ -86,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Programs() = std::set<std::string>(fields.begin() + 3, fields.end());
 
   const std::string_view setting = PrinterSetting(unset ? nullptr : environment.c_str(), buildTime);
-  if (setting != (!unset && !environment.empty() ? std::string_view(environment) : std::string_view(buildTime))) {
+  if (setting !=
+      (!unset && !environment.empty() ? std::string_view(environment) : std::string_view(buildTime))) {
     std::abort();
   }
   const PrinterDestination chosen = ChoosePrinterDestination(setting, searchPath, IsProgram);
