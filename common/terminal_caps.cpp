@@ -28,13 +28,33 @@ bool PlainTermName(const char* term) {
   return *term != '.';
 }
 
+// Whether the library would take a parameter of the string as a string: a
+// %s or %l conversion, with any flags, width or precision between ("%5s",
+// "%:-10s", "%049l"). The library would then read the integers given as
+// pointers. This errs on the safe side: "%-s" is subtraction and a literal s
+// to the library, and is refused all the same.
+bool TakesStringParameter(std::string_view capability) {
+  for (std::size_t i = 0; i < capability.size(); ++i) {
+    if (capability[i] != '%') continue;
+    std::size_t at = i + 1;
+    if (at < capability.size() && capability[at] == '%') {
+      i = at;  // a literal percent sign
+      continue;
+    }
+    constexpr std::string_view kFlagsAndWidths = ":-+# .0123456789";
+    while (at < capability.size() && kFlagsAndWidths.find(capability[at]) != std::string_view::npos) ++at;
+    if (at < capability.size() && (capability[at] == 's' || capability[at] == 'l')) return true;
+  }
+  return false;
+}
+
 // The capability with its parameters put in; nothing for a string that takes
 // string parameters, which none of ours does and which the library would
 // take from the integers given.
 std::optional<std::string> Expanded(const std::optional<std::string>& capability, int p1, int p2 = 0) {
   if (!capability) return std::nullopt;
   const std::string stripped = WithoutPadding(*capability);
-  if (stripped.find("%s") != std::string::npos || stripped.find("%l") != std::string::npos) return std::nullopt;
+  if (TakesStringParameter(stripped)) return std::nullopt;
   std::string writable = stripped;
   const char* result = tiparm(writable.data(), p1, p2, 0, 0, 0, 0, 0, 0, 0);
   if (result == nullptr) return std::nullopt;

@@ -107,6 +107,28 @@ TEST(TerminalCaps, OnlyTheFormsThatAreSentCount) {
   EXPECT_TRUE(caps.HideCursor.empty());
 }
 
+// The terminfo library reads a parameter converted by %s or %l as a pointer;
+// given our integers it would read from address 3. Found by the fuzzer with
+// dl = "\x1b[%p1%049l".
+TEST(TerminalCaps, StringConversionsWithFlagsAreNeverExpanded) {
+  const char* const forms[] = {"\x1b[%p1%049l", "\x1b[%p1%5s", "\x1b[%p1%:-10s", "\x1b[%p1%.3s",
+                               "\x1b[%p1%#l",   "\x1b[%p1% s", "\x1b[%p1%:+3lM"};
+  for (const char* form : forms) {
+    SCOPED_TRACE(form);
+    FakeEntry entry;
+    for (const char* name :
+         {"cup", "hpa", "cuf", "ech", "csr", "indn", "rin", "dl", "il", "setaf", "setab"}) {
+      entry.strings[name] = form;
+    }
+    entry.strings["sgr0"] = "\x1b[m";
+    entry.numbers = {{"colors", 8}};
+    const TerminalCaps caps = CapsFromEntry(entry);
+    EXPECT_FALSE(caps.CursorAddress);
+    EXPECT_FALSE(caps.DeleteInsertRows);
+    EXPECT_EQ(caps.Colours, 0);
+  }
+}
+
 TEST(TerminalCaps, PaddingIsTakenOff) {
   EXPECT_EQ(WithoutPadding("\x1b[H\x1b[J$<50>"), "\x1b[H\x1b[J");
   EXPECT_EQ(WithoutPadding("a$<2*/>b"), "ab");
