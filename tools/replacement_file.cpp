@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -23,20 +24,30 @@ fs::path FolderOf(const std::string& target) {
 
 }  // namespace
 
-ReplacementFile::ReplacementFile(std::string target) : target_(std::move(target)) {
+ReplacementFile::ReplacementFile(std::string target) : target_(std::move(target)), place_(target_) {
   struct stat existing {};
-  if (stat(target_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+  if (stat(target_.c_str(), &existing) == 0) {
     if (S_ISDIR(existing.st_mode)) throw Failure{target_ + ": is a folder"};
-    fd_ = open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd_ < 0) throw Failure{target_ + ": " + std::strerror(errno)};
-    direct_ = true;
-    return;
+    if (!S_ISREG(existing.st_mode)) {
+      fd_ = open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      if (fd_ < 0) throw Failure{target_ + ": " + std::strerror(errno)};
+      direct_ = true;
+      return;
+    }
+    // A link to a file: the file it names is replaced and the link stays a
+    // link, so that "-o /dev/stdout" into a file never replaces /dev/stdout.
+    struct stat link {};
+    if (lstat(target_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      char real[PATH_MAX];
+      if (realpath(target_.c_str(), real) == nullptr) throw Failure{target_ + ": " + std::strerror(errno)};
+      place_ = real;
+    }
   }
-  // A hidden name beside the target, so that the rename stays in one file system.
+  // A hidden name beside the file, so that the rename stays in one file system.
   std::string name = ".";
-  name += fs::path(target_).filename().string();
+  name += fs::path(place_).filename().string();
   name += ".XXXXXX";
-  temp_ = (FolderOf(target_) / name).string();
+  temp_ = (FolderOf(place_) / name).string();
   fd_ = mkostemp(temp_.data(), O_CLOEXEC);
   if (fd_ < 0) throw Failure{target_ + ": " + std::strerror(errno)};
 }
@@ -79,9 +90,9 @@ void ReplacementFile::Finish(mode_t mode, uid_t uid, gid_t gid) {
 
 void ReplacementFile::PutInPlace() {
   if (direct_) return;
-  if (rename(temp_.c_str(), target_.c_str()) != 0) Fail("rename");
+  if (rename(temp_.c_str(), place_.c_str()) != 0) Fail("rename");
   placed_ = true;
-  const int folder = open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int folder = open(FolderOf(place_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
     fsync(folder);  // best effort: the new file is complete whatever happens
     close(folder);

@@ -2,7 +2,8 @@
 // complete and on disk, so that an interrupted run never leaves a partial
 // file, nor loses the one it replaces. A name that already stands for a
 // device or a pipe ("-o /dev/null") is written straight into instead: a
-// rename would put a plain file in the device's place.
+// rename would put a plain file in the device's place. A symbolic link is
+// followed: the file it names is replaced, and the link stays.
 #pragma once
 
 #include <sys/types.h>
@@ -32,7 +33,8 @@ class ReplacementFile {
 
  private:
   [[noreturn]] void Fail(const std::string& what);
-  std::string target_;
+  std::string target_;  // the name given, for messages
+  std::string place_;   // the file replaced: the target, or the file its link names
   std::string temp_;
   int fd_ = -1;
   bool placed_ = false;

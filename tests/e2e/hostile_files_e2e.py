@@ -300,6 +300,26 @@ class OutputsThatAreNoFiles(HostileFileCase):
                 self.assertEqual(sorted(os.listdir(self.dir)), ["doc", "in.txt", "pipe"])
                 os.unlink(self.path("pipe"))
 
+    def test_a_link_to_a_file_stays_a_link(self):
+        # The file the link names is replaced, as --update does. A link to
+        # the standard output, as /dev/stdout is, with the output redirected
+        # into a file: the file gets the text and the link stays.
+        doc = self.write("doc", self.packed(b"linked\r\n"))
+        self.write("real.txt", b"old\n", mode=0o644)
+        os.symlink("real.txt", self.path("link"))
+        os.symlink("/proc/self/fd/1", self.path("stdout"))
+        for name, output, file, target in [("a link to a file", "link", "real.txt", "real.txt"),
+                                           ("a link to the standard output", "stdout", "redirected.txt",
+                                            "/proc/self/fd/1")]:
+            with self.subTest(name):
+                with open(self.path("redirected.txt"), "wb") as out:
+                    result = subprocess.run([PACK, "--extract", doc, "-o", self.path(output)], stdout=out,
+                                            stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(os.readlink(self.path(output)), target)
+                self.assertEqual(read(self.path(file)), b"linked\n")
+                self.assertEqual(sorted(os.listdir(self.dir)), ["doc", "link", "real.txt", "redirected.txt", "stdout"])
+
     def test_a_folder_as_output_is_refused_before_anything_is_written(self):
         doc = self.write("doc", self.packed())
         os.mkdir(self.path("folder"))
