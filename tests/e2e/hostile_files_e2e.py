@@ -367,10 +367,23 @@ class HostileTerminals(unittest.TestCase):
             names.append(name)
         return folder, names
 
+    def odd_entry(self):
+        """An entry whose parameterised strings convert their parameter as a
+        string, with flags and widths; the terminfo library would read our
+        integers as pointers (this crashed the viewer once)."""
+        source = os.path.join(self.dir, "odd.src")
+        with open(source, "w") as f:
+            f.write("vellorin-odd|odd strings,\n\tam, colors#8,\n"
+                    "\tcup=\\E[%p1%049l, dl=\\E[%p1%5sM, setaf=\\E[%p1%:-10sm, el=\\E[K,\n")
+        folder = os.path.join(self.dir, "odd")
+        subprocess.run(["tic", "-o", folder, source], check=True, capture_output=True)
+        return folder
+
     def environments(self):
         cases = [("an entry that does not exist", {"TERM": "no-such-terminal-anywhere"}),
                  ("an absurdly long TERM", {"TERM": "x" * 5000}),
-                 ("a TERM that is a path", {"TERM": "../../etc/passwd"})]
+                 ("a TERM that is a path", {"TERM": "../../etc/passwd"}),
+                 ("string conversions in cup, dl and setaf", {"TERM": "vellorin-odd", "TERMINFO": self.odd_entry()})]
         folder, names = self.truncated_entries()
         cases += [("truncated entry " + name, {"TERM": name, "TERMINFO": folder}) for name in names]
         return cases
