@@ -98,7 +98,7 @@ void KeyDecoder::ReadHeldTheCommonWay() {
 std::optional<std::uint16_t> KeyDecoder::Next() {
   if (ready_.empty()) return std::nullopt;
   const std::uint16_t key = ready_.front();
-  ready_.pop_front();
+  ready_.erase(ready_.begin());
   return key;
 }
 

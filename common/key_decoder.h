@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <utility>
@@ -53,7 +52,7 @@ class KeyDecoder {
   int utf8Remaining_ = 0;
   std::vector<std::pair<std::string, std::uint16_t>> declared_;
   std::string held_;                // bytes that may still become a declared key
-  std::deque<std::uint16_t> ready_;  // keys completed and not yet taken
+  std::vector<std::uint16_t> ready_;  // keys completed and not yet taken
 };
 
 }  // namespace vellorin

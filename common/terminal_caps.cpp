@@ -42,11 +42,12 @@ std::optional<std::string> Expanded(const std::optional<std::string>& capability
 }
 
 // The capability expands to exactly what would be sent for these parameters.
-bool SpelledAs(const TerminfoEntry& entry, const char* name, int p1, int p2, const std::string& sent) {
-  return Expanded(entry.String(name), p1, p2) == sent;
+bool SpelledAs(const TerminfoEntry& entry, const char* name, int p1, int p2, std::string_view sent) {
+  const auto expanded = Expanded(entry.String(name), p1, p2);
+  return expanded && *expanded == sent;
 }
 
-bool SpelledAs(const TerminfoEntry& entry, const char* name, int p1, const std::string& sent) {
+bool SpelledAs(const TerminfoEntry& entry, const char* name, int p1, std::string_view sent) {
   return SpelledAs(entry, name, p1, 0, sent);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 #include "common/cp437.h"
@@ -49,7 +50,35 @@ std::uint8_t MonoAttribute(MonoStyle style) {
   return static_cast<std::uint8_t>(base | (style.bold ? 0x08 : 0));
 }
 
-std::string Csi(int n, char final) { return "\x1b[" + std::to_string(n) + final; }
+// Sequences are built by appending: kept out of line, so that the code that
+// runs for every key stays small.
+[[gnu::noinline]] void AppendNumber(std::string& out, int n) {
+  char digits[12];
+  int length = 0;
+  unsigned value = n < 0 ? 0u : static_cast<unsigned>(n);
+  do {
+    digits[length++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (length > 0) out.push_back(digits[--length]);
+}
+
+// CSI with one or two numbers and the final byte.
+[[gnu::noinline]] std::string Csi(int n, char final) {
+  std::string out = "\x1b[";
+  AppendNumber(out, n);
+  out.push_back(final);
+  return out;
+}
+
+[[gnu::noinline]] std::string Csi(int a, int b, char final) {
+  std::string out = "\x1b[";
+  AppendNumber(out, a);
+  out.push_back(';');
+  AppendNumber(out, b);
+  out.push_back(final);
+  return out;
+}
 
 }  // namespace
 
@@ -58,7 +87,7 @@ std::string SgrForAttribute(std::uint8_t attribute) {
   const int background = (attribute >> 4) & 0x07;
   const int fg = kAnsiIndex[foreground & 7] + ((foreground & 8) ? 90 : 30);
   const int bg = kAnsiIndex[background] + 40;
-  return "\x1b[" + std::to_string(fg) + ";" + std::to_string(bg) + "m";
+  return Csi(fg, bg, 'm');
 }
 
 TerminalRenderer::TerminalRenderer(TerminalCaps caps) : caps_(std::move(caps)) {
@@ -86,7 +115,7 @@ void TerminalRenderer::Place(int terminalRows, int terminalColumns) {
 
 std::string TerminalRenderer::Release() const {
   std::string out;
-  if (caps_.ScrollRegion) out += "\x1b[1;" + std::to_string(terminalRows_) + "r";
+  if (caps_.ScrollRegion) out += Csi(1, terminalRows_, 'r');
   if (caps_.Reset) out += "\x1b[0m";
   out += caps_.ShowCursor;
   return out;
@@ -101,7 +130,7 @@ std::string TerminalRenderer::MoveSequence(int row, int column) const {
   if (row == row_ && column == column_) return {};
   const int terminalRow = row + rowOffset_;
   const int terminalColumn = column + columnOffset_;
-  std::string best = "\x1b[" + std::to_string(terminalRow + 1) + ";" + std::to_string(terminalColumn + 1) + "H";
+  std::string best = Csi(terminalRow + 1, terminalColumn + 1, 'H');
   auto consider = [&best](std::string candidate) {
     if (candidate.size() < best.size()) best = std::move(candidate);
   };
@@ -140,11 +169,10 @@ std::string TerminalRenderer::SgrFor(std::uint8_t attribute) const {
   const bool bright = (attribute & 0x08) != 0 && caps_.Bold;
   const bool boldUnknown = attribute_ < 0;
   const bool boldShown = attribute_ >= 0 && attribute_ < kTerminalColours && (attribute_ & 0x08) != 0 && caps_.Bold;
-  std::string sgr = "\x1b[";
-  if (!bright && (boldUnknown || boldShown)) sgr += "0;";
-  if (bright && (boldUnknown || !boldShown)) sgr += "1;";
-  sgr += std::to_string(30 + kAnsiIndex[attribute & 7]) + ";" + std::to_string(40 + kAnsiIndex[(attribute >> 4) & 7]);
-  return sgr + "m";
+  std::string sgr = Csi(30 + kAnsiIndex[attribute & 7], 40 + kAnsiIndex[(attribute >> 4) & 7], 'm');
+  if (!bright && (boldUnknown || boldShown)) sgr.insert(2, "0;");
+  if (bright && (boldUnknown || !boldShown)) sgr.insert(2, "1;");
+  return sgr;
 }
 
 void TerminalRenderer::SetAttribute(std::string& out, std::uint8_t attribute) {
@@ -209,7 +237,7 @@ void TerminalRenderer::RewriteGap(std::string& out, const kit::VideoMemory& next
     if (next[offset + 1] != attribute_) return;
     cp437::AppendUtf8(glyphs, next[offset]);
   }
-  const std::size_t moveCost = 3 + std::to_string(column - column_).size();  // CSI n C
+  const std::size_t moveCost = Csi(column - column_, 'C').size();
   if (glyphs.size() > moveCost) return;
   out += glyphs;
   column_ = column;
@@ -311,29 +339,39 @@ int TerminalRenderer::FillForScroll(std::string& out, const kit::VideoMemory& ne
 // by `by` rows, and where it leaves the cursor.
 TerminalRenderer::Motion TerminalRenderer::ScrollSequence(int top, int bottom, int by) const {
   const int count = std::abs(by);
-  Motion best{{}, row_, column_};
-  auto consider = [&best](Motion candidate) {
-    if (best.bytes.empty() || candidate.bytes.size() < best.bytes.size()) best = std::move(candidate);
+  enum class Way { None, Index, ScrollRows, DeleteInsert } way = Way::None;
+  std::size_t cost = SIZE_MAX;
+  auto consider = [&way, &cost](Way candidate, std::size_t candidateCost) {
+    if (candidateCost < cost) way = candidate, cost = candidateCost;
   };
   // A line feed at the region's foot or a reverse index at its head moves it
   // by one row and keeps the cursor's column.
   const int edge = by > 0 ? bottom : top;
   const bool atEdge = row_ == edge && column_ >= 0;
   const std::string toEdge = atEdge ? std::string() : MoveSequence(edge, 0);
-  const int edgeColumn = atEdge ? column_ : 0;
-  if (by > 0 && caps_.LineFeedScroll) {
-    consider({toEdge + std::string(static_cast<std::size_t>(count), '\n'), edge, edgeColumn});
+  if (by > 0 ? caps_.LineFeedScroll : caps_.ReverseIndex) {
+    consider(Way::Index, toEdge.size() + static_cast<std::size_t>(count) * (by > 0 ? 1 : 2));
   }
-  if (by < 0 && caps_.ReverseIndex) {
-    Motion reverse{toEdge, edge, edgeColumn};
-    for (int n = 0; n < count; ++n) reverse.bytes += "\x1bM";
-    consider(reverse);
+  const std::string scrollRows = Csi(count, by > 0 ? 'S' : 'T');
+  if (caps_.ScrollRows) consider(Way::ScrollRows, scrollRows.size());
+  // Rows deleted or inserted at the region's head; not every terminal keeps
+  // the cursor's column then.
+  const std::string toTop = MoveSequence(top, 0);
+  if (caps_.DeleteInsertRows) consider(Way::DeleteInsert, toTop.size() + scrollRows.size());
+  switch (way) {
+    case Way::Index: {
+      std::string bytes = toEdge;
+      for (int n = 0; n < count; ++n) bytes += by > 0 ? "\n" : "\x1bM";
+      return {bytes, edge, atEdge ? column_ : 0};
+    }
+    case Way::ScrollRows:
+      return {scrollRows, row_, column_};
+    case Way::DeleteInsert:
+      return {toTop + Csi(count, by > 0 ? 'M' : 'L'), top, -1};
+    case Way::None:
+      break;
   }
-  if (caps_.ScrollRows) consider({Csi(count, by > 0 ? 'S' : 'T'), row_, column_});
-  // Rows deleted or inserted at the region's head; the column is not kept
-  // by every terminal.
-  if (caps_.DeleteInsertRows) consider({MoveSequence(top, 0) + Csi(count, by > 0 ? 'M' : 'L'), top, -1});
-  return best;
+  return {{}, row_, column_};
 }
 
 // Moves rows on the terminal with a scroll region, and notes what the rows
@@ -344,7 +382,7 @@ void TerminalRenderer::ApplyShift(std::string& out, const kit::VideoMemory& next
   const int fill = FillForScroll(out, next, shift.by > 0 ? bottom : top);
   // The region stays set for the next scroll, which usually wants the same.
   if (!regionKnown_ || top != regionTop_ || bottom != regionBottom_) {
-    out += "\x1b[" + std::to_string(top + rowOffset_ + 1) + ";" + std::to_string(bottom + rowOffset_ + 1) + "r";
+    out += Csi(top + rowOffset_ + 1, bottom + rowOffset_ + 1, 'r');
     regionKnown_ = true;
     regionTop_ = top;
     regionBottom_ = bottom;
@@ -401,7 +439,7 @@ std::string TerminalRenderer::Update(const kit::VideoMemory& video, kit::CursorS
     }
   } else {
     // Whatever region the terminal had, none now.
-    if (caps_.ScrollRegion) out += "\x1b[1;" + std::to_string(terminalRows_) + "r";
+    if (caps_.ScrollRegion) out += Csi(1, terminalRows_, 'r');
     regionKnown_ = true;
     regionTop_ = -rowOffset_;
     regionBottom_ = terminalRows_ - 1 - rowOffset_;

@@ -10,13 +10,14 @@ namespace vellorin {
 namespace {
 
 // Feeds the bytes, then lets the input go quiet.
-std::vector<std::uint16_t> Decode(const std::string& bytes) {
-  KeyDecoder decoder;
+std::vector<std::uint16_t> Decode(const std::string& bytes, KeyDecoder decoder = {}) {
   std::vector<std::uint16_t> out;
   for (char c : bytes) {
     if (auto key = decoder.Feed(static_cast<std::uint8_t>(c))) out.push_back(*key);
+    while (auto key = decoder.Next()) out.push_back(*key);
   }
   if (auto key = decoder.Timeout()) out.push_back(*key);
+  while (auto key = decoder.Next()) out.push_back(*key);
   return out;
 }
 
@@ -62,6 +63,32 @@ TEST(KeyDecoder, SequencesToKeyWords) {
       {"key after unknown", "\x1b[99~\x1b[A", {keys::Up}},
   };
   for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.name;
+}
+
+// The Linux console's function keys are no xterm forms; its entry says what
+// they are, and every other form is still read.
+TEST(KeyDecoder, SequencesTheTerminalDeclares) {
+  KeyDecoder linux;
+  linux.DeclareKey("\x1b[[A", keys::F1);
+  linux.DeclareKey("\x1b[[E", keys::Word(63, 0));
+  linux.DeclareKey("\x1b[1~", keys::Home);
+  linux.DeclareKey("\x1b[A", keys::Up);
+  linux.DeclareKey("x", keys::F12);  // not an Esc sequence: ignored
+  const Case cases[] = {
+      {"declared F1", "\x1b[[A", {keys::F1}},
+      {"declared F5", "\x1b[[E", {keys::Word(63, 0)}},
+      {"declared home", "\x1b[1~", {keys::Home}},
+      {"common form still read", "\x1b[6~", {keys::PgDn}},
+      {"application mode still read", "\x1bOA", {keys::Up}},
+      {"alt-p", "\x1bp", {keys::AltP}},
+      {"lone esc", "\x1b", {keys::Esc}},
+      {"esc then a declared key", "\x1b\x1b[A", {keys::Esc, keys::Up}},
+      {"a declared key's start, then another key", "\x1b[[\x1b[A", {keys::Up}},
+      {"not declared after all", "\x1b[[Zq", {keys::Word(0, 'Z'), keys::Word(0, 'q')}},
+      {"plain letters", "x", {keys::Word(0, 'x')}},
+      {"mouse report", "\x1b[<0;10;5M", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes, linux), c.keys) << c.name;
 }
 
 TEST(KeyDecoder, EscWaitsForTheSilenceAfterIt) {

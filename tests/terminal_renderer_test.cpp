@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,42 +36,206 @@ void PutText(kit::VideoMemory& video, int row, int column, const std::string& te
 
 const kit::CursorState kHidden{1, 1, false};
 
-// A terminal that understands what the renderer sends (and a little more),
-// keeping each cell's glyph and colours, with background colour erase.
+// What a terminal shows in a cell: its glyph and how it looks.
+struct Look {
+  std::string glyph = " ";
+  int ink = -1;  // ANSI colour 0-15 as shown; -1 the terminal's own
+  int paper = -1;
+  bool bold = false, underline = false, reverse = false;
+
+  // A blank's ink and weight do not show.
+  bool operator==(const Look& other) const {
+    const bool blank = glyph == " ";
+    return glyph == other.glyph && paper == other.paper && underline == other.underline &&
+           reverse == other.reverse && (blank || (ink == other.ink && bold == other.bold));
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const Look& look) {
+  return out << "'" << look.glyph << "' ink " << look.ink << " paper " << look.paper << (look.bold ? " bold" : "")
+             << (look.underline ? " underline" : "") << (look.reverse ? " reverse" : "");
+}
+
+// A terminal that understands exactly what its capabilities declare and
+// fails the test on any other sequence. Erases and scrolled-in rows take the
+// current background only with background colour erase; with 8 colours a
+// bold ink shows as the bright colour.
 class ModelTerminal {
  public:
-  ModelTerminal() {
-    for (auto& row : cells_) row.fill(Blank());
+  explicit ModelTerminal(const TerminalCaps& caps, int rows = 25, int columns = 80)
+      : caps_(caps), rows_(rows), columns_(columns), bottom_(rows - 1) {
+    cells_.assign(rows, std::vector<Look>(columns));
   }
   void Play(const std::string& bytes);
-  // The cell as the screen should show it: glyph and SGR of its colours.
-  std::string Cell(int row, int column) const { return cells_[row][column]; }
+  const Look& Cell(int row, int column) const { return cells_[row][column]; }
 
  private:
+  void Sequence(const std::string& params, char final, const std::string& whole);
+  void Sgr(const std::string& params);
   void Scroll(int lines);  // positive: up
-  std::string Blank() const { return " " + sgr_; }
+  void Print(const std::string& glyph);
+  Look Blank() const {
+    Look blank;
+    if (caps_.BackColourErase) blank.paper = paper_;
+    return blank;
+  }
+  void Require(bool declared, const std::string& what) {
+    if (!declared) ADD_FAILURE() << "undeclared sequence " << what.substr(1);
+  }
 
-  std::array<std::array<std::string, 80>, 25> cells_;
-  std::string sgr_ = "\x1b[0m";
-  int row_ = 0, column_ = 0, top_ = 0, bottom_ = 24;
+  TerminalCaps caps_;
+  int rows_, columns_;
+  std::vector<std::vector<Look>> cells_;
+  int ink_ = -1, paper_ = -1;
+  bool bold_ = false, underline_ = false, reverse_ = false;
+  int row_ = 0, column_ = 0, top_ = 0, bottom_;
+  bool pendingWrap_ = false;
 };
 
 void ModelTerminal::Scroll(int lines) {
   for (int n = 0; n < std::abs(lines); ++n) {
     if (lines > 0) {
       for (int r = top_; r < bottom_; ++r) cells_[r] = cells_[r + 1];
-      cells_[bottom_].fill(Blank());
+      cells_[bottom_].assign(columns_, Blank());
     } else {
       for (int r = bottom_; r > top_; --r) cells_[r] = cells_[r - 1];
-      cells_[top_].fill(Blank());
+      cells_[top_].assign(columns_, Blank());
     }
+  }
+}
+
+void ModelTerminal::Sgr(const std::string& params) {
+  std::size_t start = 0;
+  while (start <= params.size()) {
+    const std::size_t end = std::min(params.find(';', start), params.size());
+    const int n = end > start ? std::stoi(params.substr(start, end - start)) : 0;
+    if (n == 0) {
+      ink_ = paper_ = -1;
+      bold_ = underline_ = reverse_ = false;
+    } else if (n == 1) {
+      Require(caps_.Bold, "\x1b[1m");
+      bold_ = true;
+    } else if (n == 4) {
+      Require(caps_.Underline, "\x1b[4m");
+      underline_ = true;
+    } else if (n == 7) {
+      Require(caps_.Reverse, "\x1b[7m");
+      reverse_ = true;
+    } else if (n >= 30 && n <= 37) {
+      Require(caps_.Colours >= 8, "\x1b[3xm");
+      ink_ = n - 30;
+    } else if (n >= 40 && n <= 47) {
+      Require(caps_.Colours >= 8, "\x1b[4xm");
+      paper_ = n - 40;
+    } else if (n >= 90 && n <= 97) {
+      Require(caps_.Colours >= 16, "\x1b[9xm");
+      ink_ = n - 90 + 8;
+    } else {
+      ADD_FAILURE() << "unknown SGR " << n;
+    }
+    start = end + 1;
+  }
+}
+
+void ModelTerminal::Print(const std::string& glyph) {
+  if (pendingWrap_) {
+    // The deferred wrap of a terminal whose autowrap is on.
+    pendingWrap_ = false;
+    column_ = 0;
+    if (row_ == bottom_) {
+      Scroll(1);
+    } else if (row_ < rows_ - 1) {
+      ++row_;
+    }
+  }
+  Look look;
+  look.glyph = glyph;
+  look.ink = ink_ >= 0 && ink_ < 8 && bold_ && caps_.Colours == 8 ? ink_ + 8 : ink_;
+  look.paper = paper_;
+  look.bold = bold_ && caps_.Colours == 0;
+  look.underline = underline_;
+  look.reverse = reverse_;
+  cells_[row_][column_] = look;
+  if (column_ < columns_ - 1) {
+    ++column_;
+  } else if (!caps_.AutowrapSwitch && caps_.AutoMargins) {
+    pendingWrap_ = true;  // autowrap stays on where it cannot be switched off
+  }
+}
+
+void ModelTerminal::Sequence(const std::string& params, char final, const std::string& whole) {
+  pendingWrap_ = false;
+  int a = 0, b = 0;
+  const int count = std::sscanf(params.c_str(), "%d;%d", &a, &b);
+  const int n = count >= 1 && a > 0 ? a : 1;
+  switch (final) {
+    case 'H':
+      Require(caps_.CursorAddress, whole);
+      row_ = std::clamp(a - 1, 0, rows_ - 1);
+      column_ = std::clamp(b - 1, 0, columns_ - 1);
+      break;
+    case 'G':
+      Require(caps_.ColumnAddress, whole);
+      column_ = std::clamp(n - 1, 0, columns_ - 1);
+      break;
+    case 'C':
+      Require(caps_.CursorForward, whole);
+      column_ = std::min(columns_ - 1, column_ + n);
+      break;
+    case 'X':
+      Require(caps_.EraseChars, whole);
+      for (int k = 0; k < n && column_ + k < columns_; ++k) cells_[row_][column_ + k] = Blank();
+      break;
+    case 'K':
+      Require(caps_.EraseLine && params.empty(), whole);
+      for (int k = column_; k < columns_; ++k) cells_[row_][k] = Blank();
+      break;
+    case 'r':
+      Require(caps_.ScrollRegion && count == 2, whole);
+      top_ = a - 1;
+      bottom_ = b - 1;
+      row_ = column_ = 0;
+      break;
+    case 'S':
+    case 'T':
+      Require(caps_.ScrollRows, whole);
+      Scroll(final == 'S' ? n : -n);
+      break;
+    case 'M':
+    case 'L':
+      // Rows deleted or inserted at the cursor, inside the region.
+      Require(caps_.DeleteInsertRows, whole);
+      if (row_ >= top_ && row_ <= bottom_) {
+        const int savedTop = top_;
+        top_ = row_;
+        Scroll(final == 'M' ? n : -n);
+        top_ = savedTop;
+      }
+      column_ = 0;
+      break;
+    case 'm':
+      Sgr(params);
+      break;
+    default:
+      ADD_FAILURE() << "unexpected sequence " << whole.substr(1);
   }
 }
 
 void ModelTerminal::Play(const std::string& bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
     const auto c = static_cast<std::uint8_t>(bytes[i]);
+    // The entry's own strings for the cursor, whatever they hold.
+    bool cursorString = false;
+    for (const std::string* string : {&caps_.HideCursor, &caps_.ShowCursor}) {
+      if (!cursorString && !string->empty() && bytes.compare(i, string->size(), *string) == 0) {
+        i += string->size();
+        cursorString = true;
+      }
+    }
+    if (cursorString) continue;
     if (c == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == 'M') {
+      Require(caps_.ReverseIndex, "\x1bM");
+      pendingWrap_ = false;
       if (row_ == top_) {
         Scroll(-1);
       } else if (row_ > 0) {
@@ -79,62 +245,122 @@ void ModelTerminal::Play(const std::string& bytes) {
     } else if (c == 0x1b) {
       std::size_t end = i + 2;
       while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7e)) ++end;
-      const std::string params = bytes.substr(i + 2, end - i - 2);
-      const char final = bytes[end];
       const std::string whole = bytes.substr(i, end - i + 1);
+      const std::string params = bytes.substr(i + 2, end - i - 2);
       i = end + 1;
-      if (!params.empty() && params[0] == '?') continue;  // cursor shown or hidden
-      int a = 0, b = 0;
-      const int count = std::sscanf(params.c_str(), "%d;%d", &a, &b);
-      const int n = count >= 1 && a > 0 ? a : 1;
-      switch (final) {
-        case 'H': row_ = a - 1; column_ = b - 1; break;
-        case 'G': column_ = n - 1; break;
-        case 'C': column_ = std::min(79, column_ + n); break;
-        case 'X': for (int k = 0; k < n && column_ + k < 80; ++k) cells_[row_][column_ + k] = Blank(); break;
-        case 'K': for (int k = column_; k < 80; ++k) cells_[row_][k] = Blank(); break;
-        case 'r': top_ = count >= 2 ? a - 1 : 0; bottom_ = count >= 2 ? b - 1 : 24; row_ = column_ = 0; break;
-        case 'S': Scroll(n); break;
-        case 'T': Scroll(-n); break;
-        case 'm': sgr_ = whole; break;
-        case 'J': for (auto& r : cells_) r.fill(Blank()); break;
-        default: ADD_FAILURE() << "unexpected sequence " << whole.substr(1);
-      }
+      Sequence(params, whole.back(), whole);
     } else if (c == '\r') {
+      pendingWrap_ = false;
       column_ = 0;
       ++i;
     } else if (c == '\n') {
+      pendingWrap_ = false;
       if (row_ == bottom_) {
+        Require(caps_.LineFeedScroll, "\n");
         Scroll(1);
-      } else if (row_ < 24) {
+      } else if (row_ < rows_ - 1) {
         ++row_;
       }
       ++i;
     } else {
       const std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-      cells_[row_][column_] = bytes.substr(i, length) + sgr_;
+      Print(bytes.substr(i, length));
       i += length;
-      if (column_ < 79) ++column_;
     }
   }
 }
 
+// What a cell of the screen must look like on a terminal with these caps.
+Look Expected(const kit::VideoMemory& screen, int row, int column, const TerminalCaps& caps) {
+  static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  const std::uint8_t c = screen[row * kit::RowBytes + column * 2];
+  const std::uint8_t attribute = screen[row * kit::RowBytes + column * 2 + 1];
+  Look look;
+  look.glyph.clear();
+  cp437::AppendUtf8(look.glyph, c == 0 ? ' ' : c);
+  if (caps.Colours == 0) {
+    const int ink = attribute & 7, paper = (attribute >> 4) & 7;
+    look.reverse = paper == 7 && ink == 0;
+    look.underline = !look.reverse && ink == 1 && paper == 0;
+    look.bold = (attribute & 8) != 0;
+    return look;
+  }
+  look.ink = kAnsi[attribute & 7] + (attribute & 8);
+  look.paper = kAnsi[(attribute >> 4) & 7];
+  return look;
+}
+
+// The capability sets of the terminals readers have.
+TerminalCaps XtermCaps() { return TerminalCaps{}; }
+
+TerminalCaps LinuxConsoleCaps() {
+  TerminalCaps caps;
+  caps.ScrollRows = false;
+  caps.Colours = 8;
+  caps.EnterScreen.clear();
+  caps.LeaveScreen.clear();
+  caps.HideCursor = "\x1b[?25l\x1b[?1c";
+  caps.ShowCursor = "\x1b[?25h\x1b[?0c";
+  return caps;
+}
+
+TerminalCaps ScreenCaps() {
+  TerminalCaps caps;
+  caps.BackColourErase = false;
+  caps.EraseChars = false;
+  caps.AutowrapSwitch = false;
+  caps.Colours = 8;
+  return caps;
+}
+
+TerminalCaps MonochromeCaps() {
+  TerminalCaps caps;
+  caps.Colours = 0;
+  caps.BackColourErase = false;
+  caps.EraseChars = false;
+  caps.ScrollRows = false;
+  caps.DeleteInsertRows = false;
+  caps.ColumnAddress = false;
+  return caps;
+}
+
+// Only line feeds and reverse indexes to scroll, and no erasing at all.
+TerminalCaps BareCaps() {
+  TerminalCaps caps = MonochromeCaps();
+  caps.Colours = 8;
+  caps.EraseLine = false;
+  caps.CursorForward = false;
+  return caps;
+}
+
+struct CapsCase {
+  const char* name;
+  TerminalCaps caps;
+};
+
+const CapsCase kCapsCases[] = {
+    {"xterm", XtermCaps()},       {"linux console", LinuxConsoleCaps()}, {"screen", ScreenCaps()},
+    {"monochrome", MonochromeCaps()}, {"bare", BareCaps()},
+};
+
 // Renders each screen in turn on a model terminal and checks that the model
-// shows exactly each one (reporting the first cell that differs).
-void RenderAndCheck(const std::vector<kit::VideoMemory>& screens, const char* name) {
-  TerminalRenderer renderer;
-  ModelTerminal terminal;
+// shows exactly each one (reporting the first cell that differs), and the
+// surround of a larger terminal in the terminal's own colours.
+void RenderAndCheck(const std::vector<kit::VideoMemory>& screens, const char* name,
+                    const TerminalCaps& caps = {}, int rows = 25, int columns = 80) {
+  TerminalRenderer renderer(caps);
+  renderer.Place(rows, columns);
+  ModelTerminal terminal(caps, rows, columns);
   for (std::size_t step = 0; step < screens.size(); ++step) {
-    const kit::VideoMemory& screen = screens[step];
-    terminal.Play(renderer.Update(screen, kHidden));
-    for (int row = 0; row < 25; ++row) {
-      for (int column = 0; column < 80; ++column) {
-        std::string expected;
-        cp437::AppendUtf8(expected, screen[row * kit::RowBytes + column * 2]);
-        expected += SgrForAttribute(screen[row * kit::RowBytes + column * 2 + 1]);
-        if (terminal.Cell(row, column) != expected) {
-          ADD_FAILURE() << name << ", screen " << step + 1 << ": row " << row + 1 << " column "
-                        << column + 1 << " shows " << terminal.Cell(row, column);
+    terminal.Play(renderer.Update(screens[step], kHidden));
+    for (int row = 0; row < rows; ++row) {
+      for (int column = 0; column < columns; ++column) {
+        const int screenRow = row - renderer.RowOffset(), screenColumn = column - renderer.ColumnOffset();
+        const bool inside = screenRow >= 0 && screenRow < 25 && screenColumn >= 0 && screenColumn < 80;
+        const Look expected = inside ? Expected(screens[step], screenRow, screenColumn, caps) : Look{};
+        if (!(terminal.Cell(row, column) == expected)) {
+          ADD_FAILURE() << name << ", screen " << step + 1 << ": row " << row + 1 << " column " << column + 1
+                        << " shows " << terminal.Cell(row, column) << ", not " << expected;
           return;
         }
       }
@@ -183,7 +409,19 @@ TEST(TerminalRenderer, TheTerminalEndsUpShowingEachScreen) {
       {"runs of blanks between glyphs", {Page(1), dotted, Page(1)}},
       {"two scrolls in one region", {Page(1), Page(2), Page(3), Page(2)}},
   };
-  for (const Case& c : cases) RenderAndCheck(c.screens, c.name);
+  for (const CapsCase& terminal : kCapsCases) {
+    SCOPED_TRACE(terminal.name);
+    for (const Case& c : cases) RenderAndCheck(c.screens, c.name, terminal.caps);
+  }
+}
+
+TEST(TerminalRenderer, ALargerTerminalShowsTheScreenInItsMiddle) {
+  const std::vector<kit::VideoMemory> screens = {Page(1), Page(2), Page(23), Page(1)};
+  for (const CapsCase& terminal : kCapsCases) {
+    SCOPED_TRACE(terminal.name);
+    RenderAndCheck(screens, "100x30", terminal.caps, 30, 100);
+    RenderAndCheck(screens, "81x26", terminal.caps, 26, 81);
+  }
 }
 
 TEST(TerminalRenderer, UnchangedFrameSendsNothing) {
@@ -229,16 +467,31 @@ TEST(TerminalRenderer, VisibleCursorIsPlacedAndShown) {
   EXPECT_EQ(renderer.Update(Blank(), {12, 4, true}), "");
 }
 
+TEST(TerminalRenderer, EightColoursMakeBrightInksBold) {
+  TerminalRenderer renderer(LinuxConsoleCaps());
+  kit::VideoMemory video = Blank();
+  renderer.Update(video, kHidden);
+  Put(video, 3, 10, 'a', 0x1E);  // yellow on blue: brown in bold
+  Put(video, 3, 11, 'b', 0x16);  // brown on blue: bold must go
+  EXPECT_EQ(renderer.Update(video, kHidden), "\x1b[3;10H\x1b[1;33;44ma\x1b[0;33;44mb");
+}
+
+TEST(TerminalRenderer, WithoutBackgroundColourEraseBlanksAreWritten) {
+  TerminalRenderer renderer(ScreenCaps());
+  const std::string bytes = renderer.Update(Blank(0x1F), kHidden);
+  EXPECT_EQ(bytes.find("\x1b[K"), std::string::npos);
+  EXPECT_NE(bytes.find(std::string(80, ' ')), std::string::npos);
+}
+
 TEST(TerminalRenderer, InvalidateRepaintsEverything) {
   TerminalRenderer renderer;
-  ModelTerminal terminal;
+  ModelTerminal terminal(renderer.Caps());
   terminal.Play(renderer.Update(Page(1), kHidden));
-  terminal.Play("\x1b[2J");  // the terminal lost its picture
+  terminal.Play("\x1b[0m");
+  for (int row = 1; row <= 25; ++row) terminal.Play("\x1b[" + std::to_string(row) + ";1H\x1b[K");
   renderer.Invalidate();
   terminal.Play(renderer.Update(Page(1), kHidden));
-  std::string expected;
-  cp437::AppendUtf8(expected, 0xBA);
-  EXPECT_EQ(terminal.Cell(10, 79), expected + SgrForAttribute(0x1E));
+  EXPECT_EQ(terminal.Cell(10, 79), Expected(Page(1), 10, 79, renderer.Caps()));
 }
 
 }  // namespace

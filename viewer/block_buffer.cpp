@@ -28,23 +28,22 @@ DocViewer Viewer;
 bool DocViewer::Open(std::uint16_t bufferSize, std::uint16_t reserve, std::int64_t textStart,
                      const WindowBytes& window, const std::array<std::uint8_t, 4>& colours,
                      const std::array<std::uint8_t, 4>& codes, const std::string& fileName) {
-  // 1.
+  // A document that cannot be opened is the caller's to report.
   FileOpen = false;
   if (DocFile.Open(fileName) != 0) return false;
-  // 2.
+  // The block step and the high-water mark follow from the buffer size.
   FileOpen = true;
   BufferSize = bufferSize;
   Reserve = reserve;
   BlockStep = static_cast<std::uint16_t>((BufferSize / 3) * 2);
   HighWater = static_cast<std::uint16_t>(BufferSize - (Reserve + 500));
-  // 3.
+  // The last byte of the text, from the file's size.
   TextEnd = DocFile.Size(kSiteSize) - 1;
   DocFile.Close(kSiteFirstClose);
-  // 4.
   TextStart = textStart;
-  // 5. Division truncates toward zero.
+  // The start of the last block; division truncates toward zero.
   LastBlockStart = TextStart + ((TextEnd - TextStart) / BlockStep) * BlockStep;
-  // 6. The screenful estimate of the window as the scroller will use it, so
+  // The screenful estimate of the window as the scroller will use it, so
   // a record with an impossible window cannot push the last block so far
   // back that it misses the end of the file.
   const WindowBytes w = ClipTextWindow(window);
@@ -52,14 +51,12 @@ bool DocViewer::Open(std::uint16_t bufferSize, std::uint16_t reserve, std::int64
   const std::uint16_t screenfulEstimate = cells / 8;
   if (TextEnd - LastBlockStart <= screenfulEstimate + 80) LastBlockStart -= BlockStep;
   LastBlockStart = std::max(LastBlockStart, TextStart);
-  // 7. An index, not an address, reads the buffer: no placement is needed.
+  // An index, not an address, reads the buffer: no placement is needed.
   TextBuffer.assign(static_cast<std::size_t>(BufferSize) + 1, 0);
-  // 8.
   ScanPos = 0;
-  // 9.
   Scroller = TextScroller::New(window, colours, codes, static_cast<std::uint16_t>(Reserve + 500),
                                HighWater, TextStart, LastBlockStart, TextEnd, fileName);
-  // 10.
+  // The document stays open for the whole showing.
   if (const int err = DocFile.Open(fileName); err != 0) kit::RuntimeErrorFromErrno(err, kSiteReopen);
   return true;
 }
@@ -76,9 +73,9 @@ void DocViewer::SetFirstBlockLimit() {
 }
 
 void DocViewer::ShowFrom(std::int64_t position) {
-  // 1.
+  // A position at or past the end shows the last hundred bytes.
   if (position >= TextEnd) position = TextEnd - 100;
-  // 2.
+  // The block that holds the position, and the position's offset in it.
   std::int32_t offset = 0;
   if (position <= TextStart) {
     BlockStart = TextStart;
@@ -89,14 +86,12 @@ void DocViewer::ShowFrom(std::int64_t position) {
     BlockNumber = d / BlockStep + 1;
     offset = static_cast<std::int32_t>(d % BlockStep);
   }
-  // 3. On a viewer whose Open failed this positions a file that is not
+  // On a viewer whose Open failed this positions a file that is not
   // open: runtime error 103.
   LoadBlock();
-  // 4.
   SetFirstBlockLimit();
-  // 5.
   Scroller->Begin(position);
-  // 6.
+  // Page loops until the reader leaves, each block request moving the block.
   ScrollCommand command;
   do {
     command = Scroller->Run(offset);

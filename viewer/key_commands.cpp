@@ -52,24 +52,22 @@ void CursorWindow::PlaceCursor(std::uint8_t /*oldX*/, std::uint8_t /*oldY*/, std
 
 // Slot 0: waits for keys until one of them yields a command, never 0.
 ScrollCommand CursorWindow::GetCommand(std::uint8_t endX, std::uint8_t endY) {
-  // 1. The whole screen is the window, so cursor positions are screen ones.
+  // The whole screen is the window, so cursor positions are screen ones.
   SavedWindow = kit::SaveWindowBounds();
   kit::SetWindow(1, 1, kit::ScreenColumns, kit::ScreenRows);
-  // 2.
   std::int8_t command = 0;
-  // 3. A cursor after the end of the text goes back onto it.
+  // A cursor after the end of the text goes back onto it.
   if (endX < kOutOfView && (CurY > endY || (CurY == endY && CurX > endX))) {
     CurX = endX;
     CurY = endY;
   }
-  // 4.
+  // After a move to the top the cursor sits in the window's top left corner.
   if (AtTop) {
     CurX = WinX1;
     CurY = WinY1;
   }
-  // 5.
   PlaceCursor(PrevX, PrevY, CurX, CurY);
-  // 6.
+  // Keys are read until one of them makes a command.
   while (command == 0) {
     PrevX = CurX;
     PrevY = CurY;
@@ -150,10 +148,10 @@ ScrollCommand CursorWindow::GetCommand(std::uint8_t endX, std::uint8_t endY) {
       case KeyNone:
         break;
     }
-    // 6.5
+    // A key that made no command still moves the cursor.
     if (command == 0) PlaceCursor(PrevX, PrevY, CurX, CurY);
   }
-  // 7. Produced in 8 bits, handed over sign-extended.
+  // Produced in 8 bits, handed over sign-extended.
   kit::RestoreWindowBounds(SavedWindow);
   return static_cast<ScrollCommand>(command);
 }

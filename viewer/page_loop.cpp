@@ -34,7 +34,7 @@ std::int32_t TextScroller::StepSize() {
 
 // Shows pages and handles commands until a block move or the end is needed.
 ScrollCommand TextScroller::Run(std::int32_t shift) {
-  // 1. Place the top row.
+  // Place the top row.
   if (FirstShow) {
     FirstShow = false;
     TopOffset = shift;
@@ -49,7 +49,8 @@ ScrollCommand TextScroller::Run(std::int32_t shift) {
   } else {
     TopOffset -= shift;
   }
-  // 2.
+  // Move the top row as the last command asks, lay out and paint the page,
+  // and wait for the next command, until a block move or the end is needed.
   do {
     const std::int32_t step = StepSize();
     TopPos += step;
@@ -93,7 +94,6 @@ ScrollCommand TextScroller::Run(std::int32_t shift) {
         break;
     }
   } while (Pending == 0);
-  // 3.
   return Pending;
 }
 

@@ -21,7 +21,7 @@ constexpr ErrorSite kSiteClose{0x0001, 0x005E};
 
 constexpr std::string_view kRefusal = "Access to this file requires a password on the command line.";
 
-// Step 2: the record and the password block, read from behind the stub.
+// The record and the password block, read from behind the stub.
 void ReadAppendedBlocks(StubState& stub) {
   BlockFile file;
   if (const int err = file.Open(stub.Image.ExePath); err != 0) kit::RuntimeErrorFromErrno(err, kSiteOpen);
@@ -36,7 +36,7 @@ void ReadAppendedBlocks(StubState& stub) {
   stub.StoredPassword.assign(block.data() + 1, length);
 }
 
-// Step 3: the password must be the one and only argument.
+// The password must be the one and only argument.
 bool PasswordAccepted(StubState& stub, int argc, const char* const* argv) {
   if (stub.StoredPassword.empty()) return true;
   if (argc != 2) return false;
@@ -44,7 +44,7 @@ bool PasswordAccepted(StubState& stub, int argc, const char* const* argv) {
   return stub.GivenPassword == stub.StoredPassword;
 }
 
-// Step 5: colours, fixed ones on a monochrome display.
+// Colours, fixed ones on a monochrome display.
 void ChooseColours(StubState& stub) {
   const DefaultsRecord& d = stub.Defaults;
   if (kit::VideoMode() == 7) {
@@ -64,7 +64,7 @@ std::string_view ChooseKeyLineText(const DefaultsRecord& d) {
 
 std::string Char(std::uint8_t c) { return std::string(1, static_cast<char>(c)); }
 
-// Step 10: the frame, which also makes the key-line window.
+// The frame, which also makes the key-line window.
 void DrawFrame(const DefaultsRecord& d) {
   if (d.BorderStyle == BorderNone) {
     kit::SetWindow(1, d.BorderTop, d.BorderRight, d.BorderBottom);
@@ -87,7 +87,7 @@ void DrawFrame(const DefaultsRecord& d) {
   }
 }
 
-// Step 11: the key line on the first or last row of the key-line window.
+// The key line on the first or last row of the key-line window.
 void DrawKeyLine(const StubState& stub, std::string_view text) {
   const DefaultsRecord& d = stub.Defaults;
   int row;

@@ -100,20 +100,20 @@ void TextScroller::InitTextLevel(const std::array<std::uint8_t, 4>& colours,
 // Bottom level: where the view for ScrollBottom starts, at a word start about
 // a quarter of the window's cells before the end of the file.
 void TextScroller::InitBottomLevel(std::int64_t lastBlockStart, const std::string& fileName) {
-  // 1. A quarter of the cells before the end, but not before the last block.
+  // A quarter of the cells before the end, but not before the last block.
   const std::int64_t fromBlock = (TextEnd - lastBlockStart) - Cells / 4;
   BottomOffset = static_cast<std::int32_t>(std::max<std::int64_t>(fromBlock, 0));
   const std::int64_t l = lastBlockStart + BottomOffset;
-  // 2. A use of the file of its own; the viewer's is closed meanwhile.
+  // A use of the file of its own; the viewer's is closed meanwhile.
   BlockFile file;
   if (const int err = file.Open(fileName); err != 0) kit::RuntimeErrorFromErrno(err, kSiteBottomOpen);
-  // 3. Fifty bytes such that b[n] is the byte at l. For an empty text fewer
+  // Fifty bytes such that b[n] is the byte at l. For an empty text fewer
   // than 50 bytes remain: error 100.
   const int n = l > 48 ? 49 : static_cast<int>(l);
   std::array<std::uint8_t, 50> b{};
   file.Seek(l - n, kSiteBottomSeek);
   file.ReadExactly(b.data(), b.size(), kSiteBottomRead);
-  // 4. Start right after a space at l, or after the nearest space before it.
+  // Start right after a space at l, or after the nearest space before it.
   if (b[n] == kSpace) {
     BottomOffset += 1;
   } else if (n > 0) {  // with l at the very start of the file there is nothing before it
@@ -129,7 +129,6 @@ void TextScroller::InitBottomLevel(std::int64_t lastBlockStart, const std::strin
   // would start the view after the end of the text. It starts on that byte.
   BottomOffset = static_cast<std::int32_t>(
       std::min<std::int64_t>(BottomOffset, std::max<std::int64_t>(TextEnd - lastBlockStart, 0)));
-  // 5.
   file.Close(kSiteBottomClose);
   BottomPos = lastBlockStart + BottomOffset;
 }

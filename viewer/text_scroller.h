@@ -25,7 +25,8 @@
 
 namespace vellorin::stub {
 
-// ScrollCommand (Overview): handed over as a signed 32-bit value.
+// A command from the keys to the page loop, and a block request from the
+// page loop to the block buffer; handed over as a signed 32-bit value.
 using ScrollCommand = std::int32_t;
 inline constexpr ScrollCommand ScrollQuit = -30;
 inline constexpr ScrollCommand ScrollTop = -20;

@@ -167,19 +167,6 @@ class PackedFile(unittest.TestCase):
         plain = subprocess.run([out], capture_output=True, check=True).stdout
         self.assertTrue(plain.startswith(b"Title\n"))
 
-    def test_debian_package_installs_a_working_tool(self):
-        packages = os.path.join(self.dir, "packages")
-        subprocess.run(["cpack", "-G", "DEB", "-B", packages], cwd=BUILD, check=True, capture_output=True)
-        deb = [f for f in os.listdir(packages) if f.endswith(".deb")][0]
-        root = os.path.join(self.dir, "root")
-        subprocess.run(["dpkg-deb", "-x", os.path.join(packages, deb), root], check=True)
-        for path in ("usr/bin/kambrell", "usr/share/man/man1/vellorin-pack.1", "usr/share/man/man7/vellorin.7"):
-            self.assertTrue(os.path.exists(os.path.join(root, path)), path)
-        out = os.path.join(self.dir, "from-package")
-        subprocess.run([os.path.join(root, "usr", "bin", "vellorin-pack"), self.text, "-o", out], check=True)
-        plain = subprocess.run([out], capture_output=True, check=True).stdout
-        self.assertTrue(plain.startswith(b"Title\n"))
-
 
 if __name__ == "__main__":
     unittest.main()

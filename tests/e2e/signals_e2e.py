@@ -21,7 +21,7 @@ TEXT = b"Signals document, first line.\r\n" + b"".join(
     b"Line %d of the signals document.\r\n" % i for i in range(2, 400))
 FIRST = "Signals document, first line."
 F_SETPIPE_SZ = 1031  # fcntl.F_SETPIPE_SZ, named only from Python 3.10
-TOO_SMALL = "Please make the terminal at least 80 columns by 25 rows."
+TOO_SMALL = "Please make the terminal at least 80 columns by 25 rows; it is %d by %d."
 TTY_CHECK = "stty -a | tr -s ' ;' '\\n\\n' | grep -E -x -e '-?icanon' -e '-?echo' | tr '\\n' ' '; echo :TTY"
 
 
@@ -124,11 +124,13 @@ class Resizing(SignalCase):
         self.start_viewing()
         self.tmux.keys("PgDn")
         page = self.tmux.wait_for(lambda s: FIRST not in s)
-        # The message is one line of 56 columns; narrower terminals show its start.
+        # The message wraps at the terminal's width, whole at any width.
         for width, height in ((60, 25), (80, 20), (79, 24), (40, 10)):
             with self.subTest("%dx%d" % (width, height)):
                 self.tmux.tmux("resize-window", "-x", str(width), "-y", str(height))
-                self.tmux.wait_text(TOO_SMALL[:width - 1])
+                # Joined again without the blanks a capture drops at row ends.
+                message = "".join((TOO_SMALL % (width, height)).split())
+                self.tmux.wait_for(lambda s: message in "".join(s.split()))
                 self.tmux.tmux("resize-window", "-x", "80", "-y", "25")
                 self.tmux.wait_for(lambda s: s == page)
         self.tmux.keys("Escape")

@@ -77,10 +77,11 @@ class StartupEndToEnd(unittest.TestCase):
 
 
 class StubBinary(unittest.TestCase):
-    def test_depends_on_no_shared_library_but_the_c_library(self):
+    def test_depends_on_no_shared_library_but_the_c_and_terminfo_libraries(self):
         libraries = subprocess.run(["ldd", STUB], capture_output=True, text=True).stdout
         names = {line.split()[0] for line in libraries.splitlines() if line.strip()}
-        self.assertLessEqual(names - {"linux-vdso.so.1", "/lib64/ld-linux-x86-64.so.2"}, {"libc.so.6"})
+        self.assertLessEqual(names - {"linux-vdso.so.1", "/lib64/ld-linux-x86-64.so.2"},
+                             {"libc.so.6", "libtinfo.so.6"})
 
     def test_fits_in_64_kib_when_not_instrumented(self):
         if "sanitize" in BUILD:
