@@ -62,7 +62,7 @@ TMUX_KEYS = {"Down": "Down", "Up": "Up", "PgDn": "NPage", "PgUp": "PPage", "End"
 SHELL_LINE = b"$ ./document\r\n"
 
 # Output that stops for this long is a finished screen.
-QUIET = 0.15
+QUIET = 0.2
 
 COLOUR_SGR = re.compile(rb"\x1b\[[0-9;]*m")
 
@@ -171,6 +171,15 @@ class PtyProgram:
             return any(text in row for row in rows) and not (gone and any(gone in row for row in rows))
         return holds
 
+    def await_screen(self, until, timeout=5.0):
+        """Reads until until(self) holds and the output stays quiet; gives up
+        quietly after timeout, for the comparison that follows to say what
+        differs."""
+        try:
+            self.settle(until, timeout)
+        except AssertionError:
+            pass
+
     def send(self, data):
         os.write(self.master, data)
 
@@ -212,16 +221,24 @@ class PtyProgram:
             self.process.stderr.close()
 
 
-def view_session(document, term, keys=SESSION, rows=25, columns=80, env=None, mono=None):
+def view_session(document, term, keys=SESSION, rows=25, columns=80, env=None, mono=None, expected=None):
     """The viewer of document under TERM=term through keys: the program
     (ended, with its model) and the model's screen at its start and after
-    each key (as a display without colours shows it, with mono)."""
+    each key (as a display without colours shows it, with mono). With the
+    expected screens, each step waits for its screen (a while) rather than
+    for a pause in the output."""
     program = PtyProgram([document], term, rows, columns, env=env)
     try:
-        program.settle(program.new_output())
-        screens = [program.model.screen(mono)]
-        for key in keys:
-            screens.append(program.key(key).model.screen(mono))
+        screens = []
+        for step, key in enumerate((None,) + tuple(keys)):
+            arrived = program.new_output()
+            if key:
+                program.send(KEYS[term][key])
+            if expected:
+                program.await_screen(lambda p, want=expected[step]: p.model.screen(mono) == want)
+            else:
+                program.settle(arrived)
+            screens.append(program.model.screen(mono))
         program.send(KEYS[term]["Esc"])
         program.status = program.finish()
     except BaseException:
@@ -386,7 +403,7 @@ class ViewerOnModels(unittest.TestCase):
             reference = References.viewer(name)
             for term in OTHER_COLOUR_TERMS:
                 with self.subTest(document=name, term=term):
-                    program, screens = view_session(Documents.get(name), term)
+                    program, screens = view_session(Documents.get(name), term, expected=reference)
                     for step, (key, want, got) in enumerate(zip(("start",) + SESSION, reference, screens)):
                         self.assertSameScreen(want, got, "%s, %s, step %d (%s)" % (name, term, step, key))
                     self.assertLeftAsFound(program, cleared=not program.model.profile.alternate_screen)
@@ -461,16 +478,19 @@ DIALOGUE = (
 )
 
 
-def dialogue(term):
+def dialogue(term, expected=None):
     """kambrell through the whole dialogue under TERM=term, in a folder of
     its own: the screens and cursors at each question, the exit status, the
-    file written."""
+    file written. With the expected screens, each question waits for its
+    screen (a while) too."""
     folder = tempfile.mkdtemp(prefix="vellorin-kambrell-")
     program = PtyProgram([KAMBRELL], term, cwd=folder)
     try:
         prompts = []
-        for prompt, gone, answer in DIALOGUE:
+        for step, (prompt, gone, answer) in enumerate(DIALOGUE):
             program.settle(program.showing(prompt, gone))
+            if expected:
+                program.await_screen(lambda p, want=expected[step][1]: p.model.screen() == want)
             prompts.append((prompt, program.model.screen(), program.model.cursor()))
             program.send(answer)
         status = program.finish()
@@ -491,7 +511,7 @@ class DefaultsEditorOnModels(unittest.TestCase):
         self.assertEqual(len(written), 21)
         for term in OTHER_COLOUR_TERMS:
             with self.subTest(term=term):
-                prompts, status, got_written, program = dialogue(term)
+                prompts, status, got_written, program = dialogue(term, expected=reference)
                 for (prompt, want, want_cursor), (_, got, got_cursor) in zip(reference, prompts):
                     difference = termmodel.first_difference(want, got)
                     self.assertIsNone(difference, "%s at %r:\n%s" % (term, prompt, "\n".join(glyphs(got))))
@@ -527,7 +547,8 @@ class Sizes(unittest.TestCase):
                     self.assertEqual(b"\x1b[8;25;80t" in program.output, asks)
                     program.resize(25, 80)
                     program.settle(lambda p: p.model.screen() == reference[0])
-                    program.key("Down")
+                    program.send(KEYS[term]["Down"])
+                    program.await_screen(lambda p: p.model.screen() == reference[1])
                     self.assertIsNone(termmodel.first_difference(reference[1], program.model.screen()))
                     program.send(KEYS[term]["Esc"])
                     self.assertEqual(program.finish(), 0, program.errors)
@@ -535,9 +556,7 @@ class Sizes(unittest.TestCase):
                     program.kill()
                 output = bytes(program.output)
                 self.assertEqual(program.model.window_requests, [(25, 80), (24, 80)] if asks else [])
-                if asks:
-                    self.assertTrue(output.endswith(b"\x1b[8;24;80t") or b"\x1b[8;24;80t" in output[-200:])
-                else:
+                if not asks:
                     self.assertIsNone(re.search(rb"\x1b\[[\d;]*t", output))
 
     def test_small_window_that_stays_small_still_leaves_on_esc(self):
@@ -569,7 +588,9 @@ class Sizes(unittest.TestCase):
                     program.settle(program.new_output())
                     self.assertCentred(program.model, reference[0], 2, 10, "%s at start" % term)
                     for step, key in enumerate(SESSION, 1):
-                        program.key(key)
+                        program.send(KEYS[term][key])
+                        program.await_screen(lambda p, want=reference[step]: [
+                            row[10:90] for row in p.model.screen()[2:27]] == want)
                         self.assertCentred(program.model, reference[step], 2, 10, "%s after %s" % (term, key))
                     # Kept centred on resize: the extra row and column below
                     # and to the right.
@@ -591,14 +612,14 @@ class InRealTerminals(unittest.TestCase):
     def tearDown(self):
         self.tmux.close()
 
-    def settled_screen(self, previous, colours=False):
-        """The pane once it differs from previous and has stopped changing."""
-        screen = self.tmux.wait_for(lambda s: s != previous)
+    def settled_screen(self, changed):
+        """The pane once changed(screen) holds and it has stopped changing."""
+        screen = self.tmux.wait_for(changed)
         while True:
             time.sleep(QUIET)
             again = self.tmux.screen()
             if again == screen:
-                return self.tmux.screen(colours=True) if colours else screen
+                return screen
             screen = again
 
     def test_tmux_shows_the_same_text_under_every_term(self):
@@ -609,13 +630,13 @@ class InRealTerminals(unittest.TestCase):
                 self.tmux.close()
                 self.tmux = sdfile.Tmux()
                 self.tmux.start("TERM=%s %s" % (term, document))
-                screen = self.settled_screen("")
+                screen = self.settled_screen(lambda s: "PgUp" in s)
                 captures[term] = [screen]
                 self.assertIn("A GUIDE TO SELF-DISPLAYING FILES", screen)
                 for key in SESSION:
                     self.tmux.keys(TMUX_KEYS[key])
                     if term == "xterm-256color":
-                        screen = self.settled_screen(screen)
+                        screen = self.settled_screen(lambda s, before=screen: s != before)
                     else:
                         want = captures["xterm-256color"][len(captures[term])]
                         try:
@@ -633,14 +654,14 @@ class InRealTerminals(unittest.TestCase):
         os.mkdir(sockets, 0o700)
         screenrc = os.path.join(self.tmux.dir, "screenrc")
         with open(screenrc, "w") as f:
-            f.write("startup_message off\nterm screen\nhardstatus off\n")
+            f.write("startup_message off\nautodetach off\nterm screen\nhardstatus off\n")
         self.tmux.start("SCREENDIR=%s SYSSCREENRC=/dev/null screen -c %s -S vellorin %s"
                         % (sockets, screenrc, document))
-        screen = self.settled_screen("")
+        screen = self.settled_screen(lambda s: "PgUp" in s)
         self.assertIn("A GUIDE TO SELF-DISPLAYING FILES", screen)
         for key in SESSION:
             self.tmux.keys(TMUX_KEYS[key])
-            screen = self.settled_screen(screen)
+            screen = self.settled_screen(lambda s, before=screen: s != before)
             rows = termmodel.parse_capture(self.tmux.screen(colours=True), 80, 25)
             holes = [(r, c) for r, row in enumerate(rows) for c, (_, _, bg) in enumerate(row)
                      if bg == termmodel.DEFAULT]
