@@ -314,23 +314,27 @@ std::optional<std::uint16_t> TerminalBackend::ReadKey(bool wait) {
     if (!wait) return std::nullopt;
     return keys::Esc;
   }
-  while (decoded_.empty()) {
-    if (!wait) {
-      if (!WaitForInput(0)) return std::nullopt;
-      ReadInput();
-      if (decoded_.empty()) return std::nullopt;
-      break;
+  while (true) {
+    while (decoded_.empty()) {
+      if (!wait) {
+        if (!WaitForInput(0)) return std::nullopt;
+        ReadInput();
+        if (decoded_.empty()) return std::nullopt;
+        break;
+      }
+      if (WaitForInput(decoder_.Pending() ? kEscapeWaitMs : -1)) {
+        ReadInput();
+      } else {
+        if (auto key = decoder_.Timeout()) decoded_.push_back(*key);
+        while (auto key = decoder_.Next()) decoded_.push_back(*key);
+      }
     }
-    if (WaitForInput(decoder_.Pending() ? kEscapeWaitMs : -1)) {
-      ReadInput();
-    } else {
-      if (auto key = decoder_.Timeout()) decoded_.push_back(*key);
-      while (auto key = decoder_.Next()) decoded_.push_back(*key);
-    }
+    const std::uint16_t key = decoded_.front();
+    decoded_.erase(decoded_.begin());
+    // While the terminal is too small to show the screen, a key would act
+    // unseen: only Esc, to leave, and Ctrl-Break count until it is shown.
+    if (fits_ || !active_ || key == keys::Esc || key == keys::CtrlBreak) return key;
   }
-  const std::uint16_t key = decoded_.front();
-  decoded_.erase(decoded_.begin());
-  return key;
 }
 
 void TerminalBackend::ToneOn(unsigned) { WriteAll("\a"); }

@@ -131,6 +131,8 @@ class Resizing(SignalCase):
                 # Joined again without the blanks a capture drops at row ends.
                 message = "".join((TOO_SMALL % (width, height)).split())
                 self.tmux.wait_for(lambda s: message in "".join(s.split()))
+                # Unseen, a key would move the document: it is not taken.
+                self.tmux.keys("PgDn")
                 self.tmux.tmux("resize-window", "-x", "80", "-y", "25")
                 self.tmux.wait_for(lambda s: s == page)
         self.tmux.keys("Escape")
