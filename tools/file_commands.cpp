@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "common/screen_texts.h"
+#include "tools/defaults_check.h"
 #include "tools/file_info.h"
 #include "tools/pack_inputs.h"
 #include "tools/packed_file.h"
@@ -120,6 +121,14 @@ void UpdateOne(const std::string& name, const std::string& stub,
     std::cout << name << ": viewer already the same (version " << VersionName(file.ViewerVersion)
               << "); left untouched\n";
     return;
+  }
+  // Any ELF program with bytes behind it has the same shape. A viewer
+  // without a version note is an older one, and its file is taken only when
+  // its settings are ones the packing tool writes, so that a program that
+  // carries other data behind it is never given a viewer in its place.
+  if (!file.ViewerVersion && (file.PasswordBlock[0] > MaxPasswordLength || !CheckDefaults(file.Defaults()).empty())) {
+    throw Failure{name + ": its viewer has no version and what follows it is no display settings; "
+                  "not a self-displaying file, left untouched"};
   }
   struct stat info {};
   if (fstat(open.Fd(), &info) != 0) throw Failure{name + ": " + std::strerror(errno)};

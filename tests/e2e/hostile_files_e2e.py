@@ -241,6 +241,28 @@ class RefusedUpdates(HostileFileCase):
                 self.assertIn(reason, self.assert_refused(["--update", doc, "--stub", stub], "stub"))
 
 
+    def test_a_program_with_other_data_behind_it_keeps_its_program(self):
+        # Shaped like a file whose viewer predates the version note, but what
+        # follows the program is no display settings.
+        with open(shutil.which("true"), "rb") as f:
+            program = f.read()
+        doc = self.write("archive", program + bytes(range(200, 242)) + b"payload")
+        self.assertIn("not a self-displaying file",
+                      self.assert_refused(["--update", doc, "--stub", FILEPRINTER], "archive"))
+
+    def test_a_viewer_without_a_version_is_updated(self):
+        # The same program in front of settings the packing tool writes: a
+        # self-displaying file from before viewers carried their version.
+        with open(shutil.which("true"), "rb") as f:
+            program = f.read()
+        tail = sdfile.EXAMPLE_RECORD + sdfile.password_block() + b"Old\r\nfile\r\n"
+        doc = self.write("old", program + tail)
+        result, _ = self.run_tool(["--update", doc, "--stub", FILEPRINTER])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(doc, "rb") as f:
+            self.assertEqual(f.read(), open(FILEPRINTER, "rb").read() + tail)
+
+
 class ConcurrentUpdates(HostileFileCase):
     def test_two_updates_at_once_leave_one_whole_file(self):
         # Two viewers that differ; whichever update renames last wins, and the
