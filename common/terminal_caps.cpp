@@ -81,14 +81,17 @@ std::string LiteralOrEmpty(const TerminfoEntry& entry, const char* name) {
   return capability ? WithoutPadding(*capability) : std::string();
 }
 
-std::string Csi(int n, char final) { return "\x1b[" + std::to_string(n) + final; }
+std::string Csi(int n, char final) {
+  return "\x1b[" + std::to_string(n) + final;
+}
 
 int ColoursOf(const TerminfoEntry& entry) {
   if (entry.Number("colors") < 8) return 0;
   const auto setaf = entry.String("setaf");
   const auto setab = entry.String("setab");
   for (int colour = 0; colour < 8; ++colour) {
-    if (Expanded(setaf, colour) != Csi(30 + colour, 'm') || Expanded(setab, colour) != Csi(40 + colour, 'm')) {
+    if (Expanded(setaf, colour) != Csi(30 + colour, 'm') ||
+        Expanded(setab, colour) != Csi(40 + colour, 'm')) {
       return 0;
     }
   }
@@ -107,15 +110,15 @@ struct KeyCapability {
 // The keys the programs act on, and the others a reader may press while
 // typing, so that none of them arrives as stray characters.
 constexpr std::array<KeyCapability, 28> kKeyCapabilities = {{
-    {"kcuu1", keys::Up},          {"kcud1", keys::Down},      {"kcub1", keys::Left},
-    {"kcuf1", keys::Right},       {"khome", keys::Home},      {"kend", keys::End},
-    {"kpp", keys::PgUp},          {"knp", keys::PgDn},        {"kich1", keys::Insert},
-    {"kdch1", keys::Delete},      {"kHOM5", keys::CtrlHome},  {"kEND5", keys::CtrlEnd},
-    {"kPRV5", keys::CtrlPgUp},    {"kNXT5", keys::CtrlPgDn},  {"kcbt", keys::Word(15, 0)},
-    {"kent", keys::Enter},        {"kf1", keys::F1},          {"kf2", keys::Word(60, 0)},
-    {"kf3", keys::Word(61, 0)},   {"kf4", keys::Word(62, 0)}, {"kf5", keys::Word(63, 0)},
-    {"kf6", keys::Word(64, 0)},   {"kf7", keys::Word(65, 0)}, {"kf8", keys::Word(66, 0)},
-    {"kf9", keys::Word(67, 0)},   {"kf10", keys::F10},        {"kf11", keys::F11},
+    {"kcuu1", keys::Up},        {"kcud1", keys::Down},      {"kcub1", keys::Left},
+    {"kcuf1", keys::Right},     {"khome", keys::Home},      {"kend", keys::End},
+    {"kpp", keys::PgUp},        {"knp", keys::PgDn},        {"kich1", keys::Insert},
+    {"kdch1", keys::Delete},    {"kHOM5", keys::CtrlHome},  {"kEND5", keys::CtrlEnd},
+    {"kPRV5", keys::CtrlPgUp},  {"kNXT5", keys::CtrlPgDn},  {"kcbt", keys::Word(15, 0)},
+    {"kent", keys::Enter},      {"kf1", keys::F1},          {"kf2", keys::Word(60, 0)},
+    {"kf3", keys::Word(61, 0)}, {"kf4", keys::Word(62, 0)}, {"kf5", keys::Word(63, 0)},
+    {"kf6", keys::Word(64, 0)}, {"kf7", keys::Word(65, 0)}, {"kf8", keys::Word(66, 0)},
+    {"kf9", keys::Word(67, 0)}, {"kf10", keys::F10},        {"kf11", keys::F11},
     {"kf12", keys::F12},
 }};
 
@@ -172,7 +175,8 @@ std::string WithoutPadding(std::string_view capability) {
 
 TerminalCaps CapsFromEntry(const TerminfoEntry& entry) {
   TerminalCaps caps;
-  caps.CursorAddress = SpelledAs(entry, "cup", 4, 9, "\x1b[5;10H") && SpelledAs(entry, "cup", 23, 78, "\x1b[24;79H");
+  caps.CursorAddress =
+      SpelledAs(entry, "cup", 4, 9, "\x1b[5;10H") && SpelledAs(entry, "cup", 23, 78, "\x1b[24;79H");
   caps.ColumnAddress = SpelledAs(entry, "hpa", 9, "\x1b[10G");
   caps.CursorForward = SpelledAs(entry, "cuf", 3, "\x1b[3C");
   caps.EraseLine = LiterallyIs(entry, "el", "\x1b[K");
@@ -194,10 +198,17 @@ TerminalCaps CapsFromEntry(const TerminfoEntry& entry) {
   caps.DeferredWrap = entry.Flag("xenl");
   caps.EnterScreen = LiteralOrEmpty(entry, "smcup");
   caps.LeaveScreen = LiteralOrEmpty(entry, "rmcup");
-  if (caps.EnterScreen.empty() || caps.LeaveScreen.empty()) caps.EnterScreen.clear(), caps.LeaveScreen.clear();
+  // One without the other cannot be used: both or neither.
+  if (caps.EnterScreen.empty() || caps.LeaveScreen.empty()) {
+    caps.EnterScreen.clear();
+    caps.LeaveScreen.clear();
+  }
   caps.HideCursor = LiteralOrEmpty(entry, "civis");
   caps.ShowCursor = LiteralOrEmpty(entry, "cnorm");
-  if (caps.HideCursor.empty() || caps.ShowCursor.empty()) caps.HideCursor.clear(), caps.ShowCursor.clear();
+  if (caps.HideCursor.empty() || caps.ShowCursor.empty()) {
+    caps.HideCursor.clear();
+    caps.ShowCursor.clear();
+  }
   caps.Clear = LiteralOrEmpty(entry, "clear");
   caps.MouseOff = MouseOffFor(entry);
   caps.WindowOps = entry.Flag("XT");

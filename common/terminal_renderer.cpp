@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/cp437.h"
@@ -123,7 +123,9 @@ std::string TerminalRenderer::Release() const {
 
 // Columns of the terminal beside the screen, left or right, which keep the
 // terminal's own colours.
-bool TerminalRenderer::HasSurroundBeside() const { return terminalColumns_ > kit::ScreenColumns; }
+bool TerminalRenderer::HasSurroundBeside() const {
+  return terminalColumns_ > kit::ScreenColumns;
+}
 
 // The cheapest way from where the cursor is to a cell of the screen.
 std::string TerminalRenderer::MoveSequence(int row, int column) const {
@@ -168,7 +170,8 @@ std::string TerminalRenderer::SgrFor(std::uint8_t attribute) const {
   // (by a reset) when the ink becomes dark again.
   const bool bright = (attribute & 0x08) != 0 && caps_.Bold;
   const bool boldUnknown = attribute_ < 0;
-  const bool boldShown = attribute_ >= 0 && attribute_ < kTerminalColours && (attribute_ & 0x08) != 0 && caps_.Bold;
+  const bool boldShown =
+      attribute_ >= 0 && attribute_ < kTerminalColours && (attribute_ & 0x08) != 0 && caps_.Bold;
   std::string sgr = Csi(30 + kAnsiIndex[attribute & 7], 40 + kAnsiIndex[(attribute >> 4) & 7], 'm');
   if (!bright && (boldUnknown || boldShown)) sgr.insert(2, "0;");
   if (bright && (boldUnknown || !boldShown)) sgr.insert(2, "1;");
@@ -203,7 +206,8 @@ bool TerminalRenderer::CellNeedsWriting(const kit::VideoMemory& next, int row, i
 // it, would scroll the whole screen when its bottom right cell is written.
 bool TerminalRenderer::Writable(int row, int column) const {
   const bool wrapsAtOnce = !caps_.AutowrapSwitch && caps_.AutoMargins && !caps_.DeferredWrap;
-  return !(wrapsAtOnce && row + rowOffset_ == terminalRows_ - 1 && column + columnOffset_ == terminalColumns_ - 1);
+  return !(wrapsAtOnce && row + rowOffset_ == terminalRows_ - 1 &&
+           column + columnOffset_ == terminalColumns_ - 1);
 }
 
 // An erase shows blanks in the attribute's colours only where the terminal

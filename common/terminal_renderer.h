@@ -95,7 +95,7 @@ class TerminalRenderer {
   int columnOffset_ = 0;
   int row_ = -1;  // cursor row on the terminal, in screen rows 0-based; -1 unknown
   int column_ = -1;
-  int attribute_ = -1;  // -1 unknown; see kTerminalColours
+  int attribute_ = -1;        // -1 unknown; see kTerminalColours
   bool regionKnown_ = false;  // the terminal's scroll region, in screen rows
   int regionTop_ = 0;
   int regionBottom_ = kit::ScreenRows - 1;

@@ -88,8 +88,8 @@ TEST(TerminalCaps, OnlyTheFormsThatAreSentCount) {
   FakeEntry entry;
   entry.strings = {
       {"cup", "\x1b[%i%p1%d;%p2%dH$<5>"},  // padded, still the form sent
-      {"hpa", "\x1b&a%p1%dC"},              // another dialect: not used
-      {"indn", "\x1b[%p1%dS"},              // without its partner rin: not used
+      {"hpa", "\x1b&a%p1%dC"},             // another dialect: not used
+      {"indn", "\x1b[%p1%dS"},             // without its partner rin: not used
       {"setaf", "\x1b[3%p1%dm"},
       {"setab", "\x1b[%p1%s"},  // takes a string: never expanded
       {"sgr0", "\x1b[m\x0f"},

@@ -52,8 +52,9 @@ struct Look {
 };
 
 std::ostream& operator<<(std::ostream& out, const Look& look) {
-  return out << "'" << look.glyph << "' ink " << look.ink << " paper " << look.paper << (look.bold ? " bold" : "")
-             << (look.underline ? " underline" : "") << (look.reverse ? " reverse" : "");
+  return out << "'" << look.glyph << "' ink " << look.ink << " paper " << look.paper
+             << (look.bold ? " bold" : "") << (look.underline ? " underline" : "")
+             << (look.reverse ? " reverse" : "");
 }
 
 // A terminal that understands exactly what its capabilities declare and
@@ -291,7 +292,9 @@ Look Expected(const kit::VideoMemory& screen, int row, int column, const Termina
 }
 
 // The capability sets of the terminals readers have.
-TerminalCaps XtermCaps() { return TerminalCaps{}; }
+TerminalCaps XtermCaps() {
+  return TerminalCaps{};
+}
 
 TerminalCaps LinuxConsoleCaps() {
   TerminalCaps caps;
@@ -339,8 +342,9 @@ struct CapsCase {
 };
 
 const CapsCase kCapsCases[] = {
-    {"xterm", XtermCaps()},       {"linux console", LinuxConsoleCaps()}, {"screen", ScreenCaps()},
-    {"monochrome", MonochromeCaps()}, {"bare", BareCaps()},
+    {"xterm", XtermCaps()},   {"linux console", LinuxConsoleCaps()},
+    {"screen", ScreenCaps()}, {"monochrome", MonochromeCaps()},
+    {"bare", BareCaps()},
 };
 
 // Renders each screen in turn on a model terminal and checks that the model
