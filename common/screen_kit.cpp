@@ -120,12 +120,7 @@ void ConsoleWrite(std::string_view text) {
 }
 
 [[noreturn]] void EndRun(int exitCode, std::string_view shellText) {
-  // Exit procedures may end the run themselves; each runs once.
-  while (!state.exitProcedures.empty()) {
-    auto procedure = std::move(state.exitProcedures.back());
-    state.exitProcedures.pop_back();
-    procedure();
-  }
+  RunExitProcedures();
   Present();
   state.backend->End(exitCode, shellText);
   std::abort();  // a back end's End never returns
@@ -331,6 +326,15 @@ void CheckCtrlBreak() {
 
 void AddExitProcedure(std::function<void()> procedure) {
   state.exitProcedures.push_back(std::move(procedure));
+}
+
+// Exit procedures may end the run themselves; each runs once.
+void RunExitProcedures() {
+  while (!state.exitProcedures.empty()) {
+    auto procedure = std::move(state.exitProcedures.back());
+    state.exitProcedures.pop_back();
+    procedure();
+  }
 }
 
 void Halt(int exitCode, std::string_view shellText) {

@@ -92,6 +92,9 @@ void CheckCtrlBreak();
 
 // Exit procedures run last registered first, at every end of the run.
 void AddExitProcedure(std::function<void()> procedure);
+// Runs them now, each once: for an end the kit does not make itself, such as
+// a signal that ends the program.
+void RunExitProcedures();
 
 // Ends the run with an exit code; the one way out of both programs. The
 // shell text (a last message) is written where the user sees it after the

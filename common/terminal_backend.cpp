@@ -233,6 +233,7 @@ void TerminalBackend::WriteShellText(std::string_view text) { WriteAll(ShellByte
 void TerminalBackend::ActOnSignals() {
   if (gEndSignal != 0) {
     const int signal = gEndSignal;
+    if (beforeSignalEnd_ != nullptr) beforeSignalEnd_();
     Restore();
     std::signal(signal, SIG_DFL);
     std::raise(signal);

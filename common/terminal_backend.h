@@ -51,6 +51,11 @@ class TerminalBackend final : public Backend {
   // Puts the terminal back as it was found; safe to call more than once.
   void Restore();
 
+  // What must happen before a signal ends the program (the kit's exit
+  // procedures: a printout's spooler is stopped before it sees the end of
+  // its input).
+  void SetBeforeSignalEnd(void (*procedure)()) { beforeSignalEnd_ = procedure; }
+
  private:
   void Activate();
   void WriteAll(std::string_view bytes);
@@ -81,6 +86,7 @@ class TerminalBackend final : public Backend {
   int rows_ = 0;      // the terminal's size as last measured; 0 unknown
   int columns_ = 0;
   bool resizeAsked_ = false;
+  void (*beforeSignalEnd_)() = nullptr;
 };
 
 }  // namespace vellorin::kit

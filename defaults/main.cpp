@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
   // mouse-reporting mode off when it takes the terminal and again when it
   // gives it back, so no mouse report ever reaches a question.
   kit::TerminalBackend terminal(kit::TerminalKeyboard(), STDOUT_FILENO, *caps);
+  terminal.SetBeforeSignalEnd(kit::RunExitProcedures);
   kit::Start(terminal);
   try {
     defaults::RunDefaultsEditor();

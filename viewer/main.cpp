@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
   // Without colours the viewer shows what it shows on a monochrome display.
   const bool monochrome = NoColourRequested() || (caps && caps->Colours == 0);
   kit::TerminalBackend terminal(keyboard, STDOUT_FILENO, caps.value_or(TerminalCaps{}), monochrome);
+  terminal.SetBeforeSignalEnd(kit::RunExitProcedures);
   kit::Start(terminal);
   // The running executable itself, whatever its name or path.
   const std::string self = "/proc/self/exe";

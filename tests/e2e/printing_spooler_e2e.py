@@ -194,6 +194,27 @@ class SpooledPrinting(unittest.TestCase):
         self.assertIn(process_state(pid), (None, "Z"))
         self.assertFalse(os.path.exists(os.path.join(spool, "eof")))
 
+    def test_sigterm_stops_every_command_of_a_printer_command_line(self):
+        # The shell's children hold the printout too; none of them may pass
+        # the end of a broken-off printout on to the spooler.
+        self.install("lp")
+        self.start(printer="|/bin/cat | lp")
+        self.tmux.keys("M-p")
+        self.tmux.wait_for(lambda s: re.search(r"Printing: +([5-9]|\d\d)", s))
+        spool = self.spool("lp")
+        self.wait_for_file(os.path.join(spool, "pid"))
+        pid = int(read(os.path.join(spool, "pid")))
+        with open("/proc/%d/stat" % pid) as f:
+            shell = int(f.read().rsplit(")", 1)[1].split()[1])  # the command line's shell
+        with open("/proc/%d/stat" % shell) as f:
+            stub = int(f.read().rsplit(")", 1)[1].split()[1])
+        os.kill(stub, signal.SIGTERM)
+        screen = self.tmux.wait_exit()
+        self.assertIn("EXIT=143", screen)
+        time.sleep(0.5)  # time for a spooler that was left alive to finish
+        self.assertIn(process_state(pid), (None, "Z"))
+        self.assertFalse(os.path.exists(os.path.join(spool, "eof")))
+
 
 if __name__ == "__main__":
     unittest.main()
