@@ -2,7 +2,6 @@
 tmux at 80x25. Every case checks what the program shows or reports and that
 the shell gets its terminal back in its ordinary mode afterwards."""
 import os
-import re
 import shutil
 import subprocess
 import tempfile
@@ -16,7 +15,6 @@ from sdfile import BUILD, STUB, FILEPRINTER, PACK, KAMBRELL, PRINTER_DIR, PRINTE
 # Bytes 2 to 9 of the record: the frame and the text window.
 GEOMETRY = range(2, 10)
 
-TTY_CHECK = "stty -a | tr -s ' ;' '\\n\\n' | grep -E -x -e '-?icanon' -e '-?echo' | tr '\\n' ' '; echo :TTY"
 
 
 def with_geometry(value):
@@ -58,9 +56,7 @@ class HostileCase(unittest.TestCase):
 
     def assert_terminal_usable(self):
         """After the program, the shell's terminal is line-based and echoes."""
-        self.tmux.keys(TTY_CHECK, "Enter")
-        screen = self.tmux.wait_for(lambda s: re.search(r"(-?icanon) (-?echo) :TTY", s))
-        self.assertEqual(re.search(r"(-?icanon) (-?echo) :TTY", screen).groups(), ("icanon", "echo"))
+        self.assertEqual(self.tmux.line_modes(), ("icanon", "echo"))
 
     def view_then_leave(self, command, first_text, *keys_and_texts):
         """Starts command, waits for first_text, then sends each group of keys

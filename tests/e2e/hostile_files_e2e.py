@@ -16,7 +16,7 @@ import time
 import unittest
 
 import sdfile
-from sdfile import PACK, STUB, FILEPRINTER, KAMBRELL
+from sdfile import PACK, STUB, FILEPRINTER, KAMBRELL, process_state, read, stub_bytes
 
 # Not a speed limit: a refusal that takes this long has hung.
 HANG_GUARD = 5.0
@@ -26,15 +26,6 @@ GIB = 1 << 30
 # Offsets in the 64-bit ELF file header and in a program header.
 E_PHOFF, E_SHOFF, E_SHENTSIZE, E_SHNUM = 0x20, 0x28, 0x3A, 0x3C
 P_FILESZ = 0x20
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def stub_bytes():
-    return read(STUB)
 
 
 def patched(data, offset, fmt, value):
@@ -443,21 +434,11 @@ class HostileTerminals(unittest.TestCase):
                 self.assertFalse(os.path.exists(os.path.join(self.dir, "VELLORIN.DEF")))
 
 
-def process_state(pid):
-    """The state letter of a process, or None when it is gone."""
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0]
-    except FileNotFoundError:
-        return None
-
-
 class HostilePrinters(unittest.TestCase):
     """VELLORIN_PRINTER values that cannot print: Alt-P ends the run with the
     runtime error line of the printer's fault, the terminal given back, and
     nothing created; a command that never reads still yields to Ctrl-Break."""
 
-    TTY_CHECK = "stty -a | tr -s ' ;' '\\n\\n' | grep -E -x -e '-?icanon' -e '-?echo' | tr '\\n' ' '; echo :TTY"
 
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="vellorin-hostile-printer-")
@@ -481,9 +462,7 @@ class HostilePrinters(unittest.TestCase):
         self.tmux.wait_text("Paragraph 1 of")
 
     def assert_terminal_usable(self):
-        self.tmux.keys(self.TTY_CHECK, "Enter")
-        screen = self.tmux.wait_for(lambda s: re.search(r"(-?icanon) (-?echo) :TTY", s))
-        self.assertEqual(re.search(r"(-?icanon) (-?echo) :TTY", screen).groups(), ("icanon", "echo"))
+        self.assertEqual(self.tmux.line_modes(), ("icanon", "echo"))
 
     def test_printers_that_cannot_print_end_with_their_runtime_error(self):
         os.mkdir(os.path.join(self.dir, "folder"))

@@ -7,12 +7,7 @@ import tempfile
 import unittest
 
 import sdfile
-from sdfile import BUILD, SOURCE, PACK, STUB, FILEPRINTER
-
-
-def stub_bytes():
-    with open(STUB, "rb") as f:
-        return f.read()
+from sdfile import BUILD, SOURCE, PACK, STUB, FILEPRINTER, read, stub_bytes
 
 
 class PackBytes(unittest.TestCase):
@@ -130,11 +125,6 @@ class PackBytes(unittest.TestCase):
 
 def run_pack(*args, **kwargs):
     return subprocess.run([PACK, *args], capture_output=True, **kwargs)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 class FilesAlreadySent(unittest.TestCase):

@@ -11,10 +11,9 @@ import time
 import unittest
 
 import sdfile
-from sdfile import PRINTER_DIR, PRINTER
+from sdfile import PRINTER_DIR, PRINTER, process_state, read
 from printing_e2e import FIRST, PRINTOUT, TEXT
 
-TTY_CHECK = "stty -a | tr -s ' ;' '\\n\\n' | grep -E -x -e '-?icanon' -e '-?echo' | tr '\\n' ' '; echo :TTY"
 NO_DESTINATION = "lp: Error - no default destination available."
 
 # Saves its arguments and its input in its own folder; marks the end of its
@@ -33,20 +32,6 @@ fi
 /bin/cat > "$D/job" && echo eof > "$D/eof"
 echo 'request id is office-1 (1 file(s))'
 """
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def process_state(pid):
-    """The state letter of a process, or None when it is gone."""
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0]
-    except FileNotFoundError:
-        return None
 
 
 class SpooledPrinting(unittest.TestCase):
@@ -154,9 +139,7 @@ class SpooledPrinting(unittest.TestCase):
         self.assertEqual(lines[at + 1], "Runtime error 152 at 0007:0038.")
         self.assertNotIn(FIRST, screen)  # the terminal was given back first
         self.assertNotIn("Use Keys", screen)
-        self.tmux.keys(TTY_CHECK, "Enter")
-        screen = self.tmux.wait_for(lambda s: re.search(r"(-?icanon) (-?echo) :TTY", s))
-        self.assertEqual(re.search(r"(-?icanon) (-?echo) :TTY", screen).groups(), ("icanon", "echo"))
+        self.assertEqual(self.tmux.line_modes(), ("icanon", "echo"))
 
     def test_ctrl_break_kills_the_spooler_before_the_end_of_its_input(self):
         self.install("lp")

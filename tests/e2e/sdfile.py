@@ -19,6 +19,28 @@ PRINTER = os.path.join(PRINTER_DIR, "lpt1")
 EXAMPLE_RECORD = bytes.fromhex("000001500119024F011801011771 7E742B707B7E7D".replace(" ", ""))
 
 
+# Has the shell say whether its terminal is line-based and echoes.
+TTY_CHECK = "stty -a | tr -s ' ;' '\\n\\n' | grep -E -x -e '-?icanon' -e '-?echo' | tr '\\n' ' '; echo :TTY"
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def stub_bytes():
+    return read(STUB)
+
+
+def process_state(pid):
+    """The state letter of a process, or None when it is gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except FileNotFoundError:
+        return None
+
+
 def record(**fields):
     """A 21-byte record: the example record with some fields changed."""
     names = ["BorderAttr", "BorderStyle", "BorderLeft", "BorderRight", "BorderTop",
@@ -94,6 +116,13 @@ class Tmux:
         """Waits for the exit status that start() has the shell print: a
         number after "EXIT=", never the typed "echo EXIT=$?" itself."""
         return self.wait_for(lambda s: re.search(r"EXIT=\d", s), timeout)
+
+    def line_modes(self):
+        """At the shell's prompt: whether the terminal is line-based and
+        echoes, as ("icanon" or "-icanon", "echo" or "-echo")."""
+        self.keys(TTY_CHECK, "Enter")
+        screen = self.wait_for(lambda s: re.search(r"(-?icanon) (-?echo) :TTY", s))
+        return re.search(r"(-?icanon) (-?echo) :TTY", screen).groups()
 
     def close(self):
         self.tmux("kill-server", check=False)

@@ -4,7 +4,6 @@ viewer draws its page again when continued, a resize redraws, and a terminal
 that goes away ends the program instead of leaving it spinning."""
 import fcntl
 import os
-import re
 import shutil
 import signal
 import subprocess
@@ -22,7 +21,6 @@ TEXT = b"Signals document, first line.\r\n" + b"".join(
 FIRST = "Signals document, first line."
 F_SETPIPE_SZ = 1031  # fcntl.F_SETPIPE_SZ, named only from Python 3.10
 TOO_SMALL = "Please make the terminal at least 80 columns by 25 rows; it is %d by %d."
-TTY_CHECK = "stty -a | tr -s ' ;' '\\n\\n' | grep -E -x -e '-?icanon' -e '-?echo' | tr '\\n' ' '; echo :TTY"
 
 
 def wait_until(predicate, timeout=10.0, what="condition"):
@@ -73,9 +71,7 @@ class SignalCase(unittest.TestCase):
         return self.viewer_pid(path)
 
     def assert_terminal_usable(self):
-        self.tmux.keys(TTY_CHECK, "Enter")
-        screen = self.tmux.wait_for(lambda s: re.search(r"(-?icanon) (-?echo) :TTY", s))
-        self.assertEqual(re.search(r"(-?icanon) (-?echo) :TTY", screen).groups(), ("icanon", "echo"))
+        self.assertEqual(self.tmux.line_modes(), ("icanon", "echo"))
 
     def restart(self):
         self.tmux.close()
