@@ -32,9 +32,8 @@ class SpoolerPrinterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     kit::Start(backend);
-    char pattern[] = "/tmp/vellorin-spooler-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
+    folder = vellorin::testing::MakeTemporaryFolder("vellorin-spooler");
+    ASSERT_FALSE(folder.empty());
   }
   void TearDown() override { fs::remove_all(folder); }
 

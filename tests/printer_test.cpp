@@ -26,9 +26,8 @@ class PrinterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     kit::Start(backend);
-    char pattern[] = "/tmp/vellorin-printer-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
+    folder = vellorin::testing::MakeTemporaryFolder("vellorin-printer");
+    ASSERT_FALSE(folder.empty());
   }
   void TearDown() override { fs::remove_all(folder); }
 

@@ -57,9 +57,8 @@ class PrintingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     kit::Start(backend);
-    char pattern[] = "/tmp/vellorin-printing-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
+    folder = vellorin::testing::MakeTemporaryFolder("vellorin-printing");
+    ASSERT_FALSE(folder.empty());
     document = folder / "document.exe";
     gPrinterPath = (folder / "lpt1").string();
     // The reader's own choice would send these printouts elsewhere.
