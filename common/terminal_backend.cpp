@@ -145,8 +145,9 @@ void TerminalBackend::Activate() {
     const int fd = inFd_;
     undo_.push_back([fd, saved] { tcsetattr(fd, TCSAFLUSH, &saved); });
   }
-  // No mouse report may ever reach the keyboard: every reporting mode off, at
-  // the start and again at the end, whatever the terminal had switched on.
+  // No mouse report may ever reach the keyboard: every reporting mode the
+  // terminal has off, at the start and again at the end, whatever it had
+  // switched on.
   WriteAll(caps_.MouseOff);
   undo_.push_back([this] { WriteAll(caps_.MouseOff); });
   if (!caps_.EnterScreen.empty()) {
@@ -154,7 +155,7 @@ void TerminalBackend::Activate() {
     undo_.push_back([this] { WriteAll(caps_.LeaveScreen); });
   } else {
     // No second screen to leave: the shell gets a cleared one back.
-    undo_.push_back([this] { WriteAll(ResetColours() + caps_.Clear); });
+    undo_.push_back([this] { ClearInTerminalColours(); });
   }
   if (caps_.AutowrapSwitch) {
     WriteAll("\x1b[?7l");
@@ -162,7 +163,7 @@ void TerminalBackend::Activate() {
   }
   undo_.push_back([this] { WriteAll(renderer_.Release()); });
   MeasureTerminal();
-  WriteAll(ResetColours() + caps_.Clear);
+  ClearInTerminalColours();
 }
 
 void TerminalBackend::Restore() {
@@ -176,6 +177,10 @@ void TerminalBackend::Restore() {
 }
 
 std::string TerminalBackend::ResetColours() const { return caps_.Reset ? "\x1b[0m" : ""; }
+
+// The whole terminal blank in its own colours, as the surround of the screen
+// and the shell want it.
+void TerminalBackend::ClearInTerminalColours() { WriteAll(ResetColours() + caps_.Clear); }
 
 // Asks the terminal its size; only at the start and after a resize or a
 // stop, since every key would otherwise pay for the question. The screen is
@@ -253,8 +258,7 @@ void TerminalBackend::ActOnSignals() {
     renderer_.Invalidate();
     tooSmallShown_ = false;
     if (havePicture_ && active_) {
-      // The surround of a larger terminal is the terminal's own colours.
-      WriteAll(ResetColours() + caps_.Clear);
+      ClearInTerminalColours();
       Redraw();
     }
   }
@@ -263,9 +267,7 @@ void TerminalBackend::ActOnSignals() {
 bool TerminalBackend::WaitForInput(int timeoutMs) {
   while (true) {
     ActOnSignals();
-    // A keyboard that has ended is not listened to: only signals wake us.
-    const int keyboard = keyboardEnded_ ? -1 : inFd_;
-    pollfd fds[2] = {{keyboard, POLLIN, 0}, {gWakePipe[0], POLLIN, 0}};
+    pollfd fds[2] = {{inFd_, POLLIN, 0}, {gWakePipe[0], POLLIN, 0}};
     const int ready = poll(fds, gWakePipe[0] >= 0 ? 2 : 1, timeoutMs);
     if (ready < 0) {
       if (errno == EINTR) continue;
@@ -290,11 +292,6 @@ void TerminalBackend::ReadInput() {
   } while (count < 0 && errno == EINTR);
   if (count <= 0) {
     if (count < 0 && errno == EAGAIN) return;
-    if (!keyboardIsTerminal_) {
-      // Input that is not a terminal has simply ended; nothing hung up.
-      keyboardEnded_ = true;
-      return;
-    }
     // The terminal is gone: end at once, as a hangup would.
     Restore();
     std::signal(SIGHUP, SIG_DFL);

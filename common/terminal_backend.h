@@ -66,11 +66,11 @@ class TerminalBackend final : public Backend {
   void Redraw();
   void MeasureTerminal();
   std::string ResetColours() const;
+  void ClearInTerminalColours();
 
   int inFd_;
   int outFd_;
   bool keyboardIsTerminal_;
-  bool keyboardEnded_ = false;  // a keyboard that is not a terminal reached its end
   bool monochrome_;
   TerminalCaps caps_;
   bool active_ = false;

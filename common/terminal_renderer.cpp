@@ -202,11 +202,16 @@ bool TerminalRenderer::CellNeedsWriting(const kit::VideoMemory& next, int row, i
   return !valid_ || shown_[offset] != next[offset] || shown_[offset + 1] != next[offset + 1];
 }
 
-// A terminal that wraps at once after its last column, with no way to stop
-// it, would scroll the whole screen when its bottom right cell is written.
+// A terminal that wraps as soon as its last column is written, with no way
+// to stop it (am without xenl, and no rmam).
+bool TerminalRenderer::WrapsAtOnce() const {
+  return !caps_.AutowrapSwitch && caps_.AutoMargins && !caps_.DeferredWrap;
+}
+
+// Such a terminal would scroll the whole screen when its bottom right cell
+// is written.
 bool TerminalRenderer::Writable(int row, int column) const {
-  const bool wrapsAtOnce = !caps_.AutowrapSwitch && caps_.AutoMargins && !caps_.DeferredWrap;
-  return !(wrapsAtOnce && row + rowOffset_ == terminalRows_ - 1 &&
+  return !(WrapsAtOnce() && row + rowOffset_ == terminalRows_ - 1 &&
            column + columnOffset_ == terminalColumns_ - 1);
 }
 
@@ -451,7 +456,6 @@ std::string TerminalRenderer::Update(const kit::VideoMemory& video, kit::CursorS
     row_ = column_ = -1;
   }
   const bool eraseToRowEnd = caps_.EraseLine && columnOffset_ + kit::ScreenColumns == terminalColumns_;
-  const bool wrapsAtOnce = !caps_.AutowrapSwitch && caps_.AutoMargins && !caps_.DeferredWrap;
   for (int row = 0; row < kit::ScreenRows; ++row) {
     if (valid_ && RowEquals(next, row, row)) continue;
     for (int column = 0; column < kit::ScreenColumns; ++column) {
@@ -480,7 +484,7 @@ std::string TerminalRenderer::Update(const kit::VideoMemory& video, kit::CursorS
       cp437::AppendUtf8(out, next[offset]);
       if (column + columnOffset_ + 1 < terminalColumns_) {
         ++column_;
-      } else if (wrapsAtOnce) {
+      } else if (WrapsAtOnce()) {
         row_ = column_ = -1;  // the terminal went on to the next row
       }
       // Otherwise, with autowrap off or deferred, it stays on the last column.

@@ -74,6 +74,7 @@ class TerminalRenderer {
   bool CellNeedsWriting(const kit::VideoMemory& next, int row, int column) const;
   static int BlankRun(const kit::VideoMemory& next, int row, int column);
   bool CanErase(std::uint8_t attribute) const;
+  bool WrapsAtOnce() const;
   bool Writable(int row, int column) const;
   void RewriteGap(std::string& out, const kit::VideoMemory& next, int row, int column);
   std::string MoveSequence(int row, int column) const;

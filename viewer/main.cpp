@@ -23,8 +23,7 @@ int main(int argc, char** argv) {
   // The screen is drawn only on a terminal that can be drawn on, with a
   // keyboard to read; anywhere else the text is written plainly, as a pager
   // would write it.
-  const bool plain =
-      !isatty(STDOUT_FILENO) || keyboard < 0 || !isatty(keyboard) || !caps || !caps->Drawable();
+  const bool plain = !isatty(STDOUT_FILENO) || keyboard < 0 || !caps || !caps->Drawable();
   // Without colours the viewer shows what it shows on a monochrome display.
   const bool monochrome = NoColourRequested() || (caps && caps->Colours == 0);
   kit::TerminalBackend terminal(keyboard, STDOUT_FILENO, caps.value_or(TerminalCaps{}), monochrome);
