@@ -165,8 +165,9 @@ std::string SpoolerMessage(std::string_view said) {
   return message;
 }
 
+// A program reads its text in UTF-8, whatever the document's code page.
 SpoolerPrinter::SpoolerPrinter(const char* program, const char* const* argv)
-    : name_(argv[0] != nullptr ? argv[0] : program) {
+    : Printer(PrinterText::Utf8), name_(argv[0] != nullptr ? argv[0] : program) {
   Start(program, argv);
 }
 
