@@ -115,7 +115,7 @@ bool IsProgram(const char* path) {
 
 // The printer of one printout, whichever kind the destination asks for,
 // made in place: the stub allocates nothing for it.
-struct OpenPrinter {
+struct ChosenPrinter {
   std::optional<DevicePrinter> Device;
   std::optional<SpoolerPrinter> Spooler;
 
@@ -126,7 +126,7 @@ struct OpenPrinter {
 };
 
 // Starts a program with the given arguments, of which the first names it.
-void StartSpooler(OpenPrinter& printer, const char* program,
+void StartSpooler(ChosenPrinter& printer, const char* program,
                   const std::vector<std::string>& arguments) {
   std::vector<const char*> argv;
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
@@ -137,7 +137,7 @@ void StartSpooler(OpenPrinter& printer, const char* program,
 // Opens the printer that the reader or the build chose, looked up anew for
 // every printout so that a spooler installed meanwhile is found. The
 // spooler's job is named after the file as it was started.
-void Open(OpenPrinter& printer, std::string_view startedAs) {
+void OpenChosenPrinter(ChosenPrinter& printer, std::string_view startedAs) {
   const char* searchPath = std::getenv("PATH");
   const PrinterDestination destination = ChoosePrinterDestination(
       PrinterSetting(std::getenv("VELLORIN_PRINTER"), PrinterDevicePath()),
@@ -176,8 +176,8 @@ void PrintWithProgressBox() {
 // Opens the printer before the document and closes it after, as "lpt1" was.
 void PrintDocument(const std::string& fileName, std::string_view startedAs,
                    std::int64_t textStart, std::uint8_t counterColumn) {
-  OpenPrinter printer;
-  Open(printer, startedAs);
+  ChosenPrinter printer;
+  OpenChosenPrinter(printer, startedAs);
   PrintDocument(printer.Get(), fileName, textStart, counterColumn, Stub().CodeChars);
   printer.Get().Close();
 }
