@@ -12,6 +12,7 @@ private socket (CUPS_SERVER) and the private configuration (CUPS_SERVERROOT,
 HOME), and the scheduler started here is stopped at the end, even when a test
 fails."""
 import atexit
+import ctypes
 import os
 import shlex
 import shutil
@@ -25,7 +26,7 @@ import sdfile
 from sdfile import read
 from printing_e2e import utf8_form
 
-GENERIC_PDF_PPD = "lsb/usr/cupsfilters/Generic-PDF_Printer-PDF.ppd"
+GENERIC_PDF_DRIVER = "Generic PDF Printer"
 DEFAULT_QUEUE = "vellorin-pdf"
 SECOND_QUEUE = "vellorin-second"
 CLOSED_QUEUE = "vellorin-closed"
@@ -52,6 +53,13 @@ def code_page_printout(paragraphs):
     pages = [lines[i:i + 50] for i in range(0, len(lines), 50)]
     return b"".join(b"\r\n" * 5 + b"".join(b"     " + l + b"\r\n" for l in page) + b"\f"
                     for page in pages), len(pages)
+
+
+def stop_with_parent():
+    """In the child before it runs the scheduler: SIGTERM when this test's
+    process ends, however it ends."""
+    pr_set_pdeathsig = 1
+    ctypes.CDLL(None, use_errno=True).prctl(pr_set_pdeathsig, signal.SIGTERM, 0, 0, 0)
 
 
 def pdf_info(path):
@@ -120,9 +128,12 @@ FileDevice Yes
         files = os.path.join(self.root, "cups-files.conf")
         with open(os.path.join(self.dir, "log", "cupsd.out"), "wb") as log:
             # A session of its own: no signal of the terminal's reaches it.
+            # Should this test be killed before it can stop the scheduler,
+            # the kernel stops it.
             self.process = subprocess.Popen([find_program("cupsd"), "-f", "-c", conf, "-s", files],
                                             stdin=subprocess.DEVNULL, stdout=log,
-                                            stderr=subprocess.STDOUT, start_new_session=True)
+                                            stderr=subprocess.STDOUT, start_new_session=True,
+                                            preexec_fn=stop_with_parent)
         deadline = time.monotonic() + 15
         while time.monotonic() < deadline:
             if self.process.poll() is not None:
@@ -162,9 +173,18 @@ FileDevice Yes
             raise AssertionError("%s %s: %s%s" % (program, " ".join(args), result.stderr, self.log()))
         return result
 
-    def add_pdf_queue(self, name):
+    def pdf_model(self):
+        """The driver of cups-filters that prints through its text filter to
+        PDF, by the name the scheduler lists it under."""
+        for line in self.run("lpinfo", "-m").stdout.splitlines():
+            model, _, description = line.partition(" ")
+            if description == GENERIC_PDF_DRIVER:
+                return model
+        raise AssertionError("cups-filters' %r driver is not installed" % GENERIC_PDF_DRIVER)
+
+    def add_pdf_queue(self, name, model):
         """A queue through the text filter to a PDF file of its own."""
-        self.run("lpadmin", "-p", name, "-E", "-v", "file://" + self.pdf(name), "-m", GENERIC_PDF_PPD)
+        self.run("lpadmin", "-p", name, "-E", "-v", "file://" + self.pdf(name), "-m", model)
 
     def pdf(self, queue):
         return os.path.join(self.out, queue + ".pdf")
@@ -213,9 +233,9 @@ class PrintingOnCups(unittest.TestCase):
         cls.addClassCleanup(cls.cups.remove)
         atexit.register(cls.cups.remove)
         cls.cups.start()
-        cls.cups.add_pdf_queue(DEFAULT_QUEUE)
-        cls.cups.add_pdf_queue(SECOND_QUEUE)
-        cls.cups.add_pdf_queue(CLOSED_QUEUE)
+        model = cls.cups.pdf_model()
+        for queue in (DEFAULT_QUEUE, SECOND_QUEUE, CLOSED_QUEUE):
+            cls.cups.add_pdf_queue(queue, model)
         cls.cups.run("cupsreject", CLOSED_QUEUE)
         cls.cups.run("cupsdisable", CLOSED_QUEUE)
         cls.cups.run("lpadmin", "-d", DEFAULT_QUEUE)
