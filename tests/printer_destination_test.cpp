@@ -101,6 +101,7 @@ TEST(PrinterDestinationTest, JobTitleIsTheFilesOwnNameMadeSafe) {
       {"a code page byte", "Caf\x82", "Caf?"},
       {"a truncated sequence at the end", "ab\xE2\x94", "ab??"},
       {"an overlong slash", "a\xC0\xAF" "b", "a??b"},
+      {"overlong in three and four bytes", "\xE0\x80\xAF|\xF0\x80\x80\xAF", "???|????"},
       {"a surrogate", "\xED\xA0\x80", "???"},
       {"beyond U+10FFFF", "\xF4\x90\x80\x80", "????"},
       {"a folder's trailing slash leaves nothing", "docs/", ""},
