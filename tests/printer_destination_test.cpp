@@ -81,5 +81,64 @@ TEST(PrinterDestinationTest, ChoosesPathCommandOrSpooler) {
   }
 }
 
+// The job is named after the file as it was started; whatever the name
+// holds, the title is UTF-8 without controls and at most 255 bytes.
+TEST(PrinterDestinationTest, JobTitleIsTheFilesOwnNameMadeSafe) {
+  const std::string e = "\xC3\xA9";  // é, two bytes
+  struct Case {
+    const char* name;
+    std::string startedAs;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a bare name", "notes", "notes"},
+      {"the last part of a path", "/home/ann/docs/Q3 report", "Q3 report"},
+      {"a relative path", "./notes", "notes"},
+      {"UTF-8 is kept", "Caf" + e + " \xE2\x94\x8C\xF0\x9F\x93\x84", "Caf" + e + " ┌📄"},
+      {"a name like an option stays one", "-d office", "-d office"},
+      {"control characters", "a\tb\x1B[31mc\x7F\xC2\x9B", "a?b?[31mc??"},
+      {"a lone continuation byte", "a\x80" "b", "a?b"},
+      {"a code page byte", "Caf\x82", "Caf?"},
+      {"a truncated sequence at the end", "ab\xE2\x94", "ab??"},
+      {"an overlong slash", "a\xC0\xAF" "b", "a??b"},
+      {"overlong in three and four bytes", "\xE0\x80\xAF|\xF0\x80\x80\xAF", "???|????"},
+      {"a surrogate", "\xED\xA0\x80", "???"},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", "????"},
+      {"a folder's trailing slash leaves nothing", "docs/", ""},
+      {"nothing", "", ""},
+      {"255 bytes are kept", std::string(255, 'x'), std::string(255, 'x')},
+      {"256 bytes are cut", std::string(256, 'x'), std::string(255, 'x')},
+      {"a cut never splits a character", std::string(254, 'x') + e + "y", std::string(254, 'x')},
+      {"a cut counts replaced bytes once", std::string(254, 'x') + "\x01\x02", std::string(254, 'x') + "?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(JobTitle(c.startedAs), c.expected);
+  }
+}
+
+// lp reads the title after -t, lpr after -T; each is an argument of its own,
+// never put together into a command line.
+TEST(PrinterDestinationTest, SpoolerGetsTheTitleInItsOwnOption) {
+  using Arguments = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    std::string_view program;
+    std::string_view title;
+    Arguments expected;
+  };
+  const Case cases[] = {
+      {"lp", "/usr/bin/lp", "Q3 report", {"lp", "-t", "Q3 report"}},
+      {"lpr", "/usr/bin/lpr", "Q3 report", {"lpr", "-T", "Q3 report"}},
+      {"a shell's words stay one argument", "./lp", "a'b; rm -rf ~ $(x)", {"lp", "-t", "a'b; rm -rf ~ $(x)"}},
+      {"no title", "/usr/bin/lp", "", {"lp"}},
+      {"a program of unknown options", "/opt/bin/lpq", "notes", {"lpq"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SpoolerArguments(c.program, c.title), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace vellorin::stub

@@ -48,13 +48,13 @@ class SpoolerPrinterTest : public ::testing::Test {
   // A document of n numbered paragraphs, and the bytes a printer gets for it.
   std::string Document(int paragraphs) {
     std::string text;
-    for (int i = 1; i <= paragraphs; ++i) text += "Paragraph ~" + std::to_string(i) + "\r\n";
+    for (int i = 1; i <= paragraphs; ++i) text += "Paragraph ~" + std::to_string(i) + " \x82\xC4\r\n";
     const fs::path path = folder / "document.exe";
     std::ofstream(path, std::ios::binary) << std::string(kTextStart, 'S') << text;
     return path.string();
   }
-  std::string Printout(const std::string& document) {
-    MemoryPrinter memory;
+  std::string Printout(const std::string& document, PrinterText text = PrinterText::Utf8) {
+    MemoryPrinter memory(text);
     PrintDocument(memory, document, kTextStart, 0, kCodes);
     return memory.bytes;
   }
@@ -80,9 +80,10 @@ class SpoolerPrinterTest : public ::testing::Test {
   fs::path folder;
 };
 
-// The spooler gets exactly the device's bytes and reaches the end of its
-// input; a program runs without arguments, a command line through sh -c;
-// the signals the printout changes are handed back.
+// The spooler gets exactly the UTF-8 form of the device's bytes and reaches
+// the end of its input; a program runs with the arguments it is given, a
+// command line through sh -c; the signals the printout changes are handed
+// back.
 TEST_F(SpoolerPrinterTest, SpoolerGetsTheDevicePrintoutAndItsEnd) {
   const std::string lp = Script("lp", R"sh(printf '%s\n' "$#" "$@" > "$D/args"
 cat > "$D/job" && echo done > "$D/eof"
@@ -95,7 +96,7 @@ echo "request id is office-42 (1 file(s))")sh");
     std::string args;
   };
   const Case cases[] = {
-      {"a program", lp, {"lp"}, "0\n"},
+      {"a program", lp, {"lp", "-t", "my notes"}, "2\n-t\nmy notes\n"},
       {"a command line", "/bin/sh", {"sh", "-c", "'" + lp + "' -d 'my office'"},
        "2\n-d\nmy office\n"},
   };
@@ -104,6 +105,7 @@ echo "request id is office-42 (1 file(s))")sh");
     fs::remove(folder / "eof");
     EXPECT_EQ(PrintOn(c.program, c.arguments, document), std::nullopt);
     EXPECT_EQ(ReadFile(folder / "job"), Printout(document));
+    EXPECT_NE(ReadFile(folder / "job"), Printout(document, PrinterText::CodePage));
     EXPECT_EQ(ReadFile(folder / "eof"), "done\n");
     EXPECT_EQ(ReadFile(folder / "args"), c.args);
     EXPECT_EQ(backend.shellText, "");  // what it said on success stays hidden

@@ -94,6 +94,58 @@ TEST_F(PrinterTest, FailuresEndTheRunWithTheMappedCode) {
   EXPECT_FALSE(fs::exists("/dev/vellorin-no-printer"));
 }
 
+// A program is sent each byte as the glyph the screen shows for it; TAB,
+// line feed, form feed and carriage return keep their meaning in text, and
+// the line end and the form feed that end lines and pages stay as they are.
+TEST_F(PrinterTest, Utf8PrinterSendsGlyphsAndKeepsLineEndsAndFormFeeds) {
+  struct Case {
+    const char* name;
+    std::string codePage;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {"ASCII stays", "Plain text, 100%!", "Plain text, 100%!"},
+      {"accented letters", "Caf\x82 na\x8Bve \x81" "ber se\xA4or", "Café naïve über señor"},
+      {"box drawing and symbols", "\xDA\xC4\xBF \xAB \xC9\xCD\xBB \xB0\xB1\xB2\xDB",
+       "┌─┐ ½ ╔═╗ ░▒▓█"},
+      {"the last byte", "\xFF|\xE1\xE6", "\u00A0|ßµ"},
+      {"controls are shown as their pictures", "\x01\x1B[1m\x7F\x18", "☺←[1m⌂↑"},
+      {"byte 0 is a blank", std::string("a\0b", 3), "a b"},
+      {"controls with a meaning in text stay", "a\tb\fc\nd\re", "a\tb\fc\nd\re"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Utf8PrintText(c.codePage), c.utf8);
+    MemoryPrinter utf8(PrinterText::Utf8);
+    MemoryPrinter codePage;
+    for (Printer* printer : {static_cast<Printer*>(&utf8), static_cast<Printer*>(&codePage)}) {
+      printer->WriteLine(c.codePage);
+      printer->FormFeed();
+    }
+    EXPECT_EQ(utf8.bytes, c.utf8 + "\r\n\f");
+    EXPECT_EQ(codePage.bytes, c.codePage + "\r\n\f");
+  }
+}
+
+// No byte of a document reaches a program as a control character but those
+// four: an escape sequence in the text cannot command the program's output.
+TEST_F(PrinterTest, Utf8PrintTextSendsNoOtherControlCharacter) {
+  for (int byte = 0; byte < 256; ++byte) {
+    SCOPED_TRACE(byte);
+    const std::string utf8 = Utf8PrintText(std::string(1, static_cast<char>(byte)));
+    ASSERT_FALSE(utf8.empty());
+    const auto lead = static_cast<std::uint8_t>(utf8[0]);
+    if (byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r') {
+      EXPECT_EQ(utf8, std::string(1, static_cast<char>(byte)));
+    } else if (utf8.size() == 1) {
+      EXPECT_TRUE(lead >= 0x20 && lead != 0x7F) << static_cast<int>(lead);
+    } else {
+      // Two bytes from C2 80 to C2 9F would be a C1 control.
+      EXPECT_FALSE(lead == 0xC2 && static_cast<std::uint8_t>(utf8[1]) < 0xA0);
+    }
+  }
+}
+
 // A printer that goes away in the middle is a write fault, not a SIGPIPE death,
 // and the signal is handed back as it was once the printer is let go.
 TEST_F(PrinterTest, PipeWithoutReaderIsDeviceWriteFault) {

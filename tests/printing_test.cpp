@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -241,17 +242,23 @@ TEST_F(PrintingTest, ProgressBoxAndPrintoutOnPrinterDevice) {
 }
 
 // Where a printout goes: VELLORIN_PRINTER before the build-time setting,
-// the spooler lp before lpr; the bytes are the same whichever way.
+// the spooler lp before lpr. A path gets the document's own bytes, a program
+// their UTF-8 form; lp and lpr name the job after the file as it was started,
+// a command line gets no arguments of ours.
 TEST_F(PrintingTest, PrintoutGoesWhereTheReaderOrTheBuildChose) {
   Stub().Image.ExePath = document.string();
   Stub().Image.StubSize = kTextStart - 42;
+  Stub().StartedAs = "/home/ann/Q3 report";
   Stub().CodeChars = kCodes;
-  WriteDocument("~Hello\r\n");
-  const std::string printout = kMargin + Line("Hello") + Line("") + FF;
+  WriteDocument("~Caf\x82 \xDA\xC4\xBF\r\n");
+  const std::string codePage = kMargin + Line("Caf\x82 \xDA\xC4\xBF") + Line("") + FF;
+  const std::string utf8 = kMargin + Line("Café ┌─┐") + Line("") + FF;
   const fs::path spoolers = folder / "bin";
   fs::create_directory(spoolers);
   for (const char* name : {"lp", "lpr"}) {
-    std::ofstream(spoolers / name) << "#!/bin/sh\n/bin/cat > '" << (folder / name).string() << "'\n";
+    const std::string out = (folder / name).string();
+    std::ofstream(spoolers / name) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << out
+                                   << ".args'\n/bin/cat > '" << out << "'\n";
     fs::permissions(spoolers / name, fs::perms::owner_all);
   }
   // Only the fake spoolers are on the path, whatever this machine has.
@@ -269,21 +276,25 @@ TEST_F(PrintingTest, PrintoutGoesWhereTheReaderOrTheBuildChose) {
     std::string buildTime;
     bool withLp;
     fs::path printedOn;
+    std::string printout;
+    std::string args;  // what a spooler was given, one argument a line
   };
+  const std::string command = "|'" + (spoolers / "lp").string() + "' -d office";
   const Case cases[] = {
-      {"the build-time device", "", (folder / "lpt1").string(), true, folder / "lpt1"},
+      {"the build-time device", "", (folder / "lpt1").string(), true, folder / "lpt1", codePage, ""},
       {"a path in the environment", (folder / "elsewhere").string(), (folder / "lpt1").string(),
-       true, folder / "elsewhere"},
-      {"a command in the environment", "|/bin/cat > '" + (folder / "piped").string() + "'",
-       (folder / "lpt1").string(), true, folder / "piped"},
-      {"the spooler lp", "", "spooler", true, folder / "lp"},
-      {"lpr when there is no lp", "", "spooler", false, folder / "lpr"},
+       true, folder / "elsewhere", codePage, ""},
+      {"a command in the environment", command, (folder / "lpt1").string(), true, folder / "lp",
+       utf8, "-d\noffice\n"},
+      {"the spooler lp", "", "spooler", true, folder / "lp", utf8, "-t\nQ3 report\n"},
+      {"lpr when there is no lp", "", "spooler", false, folder / "lpr", utf8, "-T\nQ3 report\n"},
       {"the environment names the spooler", "spooler", (folder / "lpt1").string(), true,
-       folder / "lp"},
+       folder / "lp", utf8, "-t\nQ3 report\n"},
   };
+  const char* const outputs[] = {"lpt1", "elsewhere", "lp", "lpr"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const char* name : {"lpt1", "elsewhere", "piped", "lp", "lpr"}) fs::remove(folder / name);
+    for (const char* name : outputs) fs::remove(folder / name);
     if (!c.withLp) fs::permissions(spoolers / "lp", fs::perms::owner_read);
     if (c.environment.empty()) {
       unsetenv("VELLORIN_PRINTER");
@@ -297,8 +308,11 @@ TEST_F(PrintingTest, PrintoutGoesWhereTheReaderOrTheBuildChose) {
       ADD_FAILURE() << ended.shellText;
     }
     fs::permissions(spoolers / "lp", fs::perms::owner_all);
-    EXPECT_EQ(ReadFile(c.printedOn), printout);
-    for (const char* name : {"lpt1", "elsewhere", "piped", "lp", "lpr"}) {
+    EXPECT_EQ(ReadFile(c.printedOn), c.printout);
+    if (!c.args.empty()) {
+      EXPECT_EQ(ReadFile(c.printedOn.string() + ".args"), c.args);
+    }
+    for (const char* name : outputs) {
       if (folder / name != c.printedOn) {
         EXPECT_FALSE(fs::exists(folder / name)) << name;
       }
@@ -306,11 +320,47 @@ TEST_F(PrintingTest, PrintoutGoesWhereTheReaderOrTheBuildChose) {
   }
 }
 
+// A printout in UTF-8 has the same lines and pages as the printer's: the
+// text is cut in the code page, where a character is a byte, and each line
+// converted after.
+TEST_F(PrintingTest, Utf8PrintoutHasTheSameLinesAndPages) {
+  std::string text;
+  for (int i = 1; i <= 60; ++i) {
+    // 78 bytes with the colour codes: cut after the last space within 70.
+    text += "~\xDA\xC4\xBF " + Rep('\x82', 30) + " na\x8Bve " + Rep('\x81', 30) + "+\r\n";
+    if (i == 20) text += "\f\r\n";
+  }
+  WriteDocument(text);
+  MemoryPrinter codePage;
+  PrintDocument(codePage, document, kTextStart, 0, kCodes);
+  MemoryPrinter utf8(PrinterText::Utf8);
+  PrintDocument(utf8, document, kTextStart, 0, kCodes);
+  // Line by line, the one is the UTF-8 form of the other.
+  std::string converted;
+  for (std::size_t at = 0; at < codePage.bytes.size();) {
+    const std::size_t end = codePage.bytes.find_first_of("\r\f", at);
+    converted += Utf8PrintText(std::string_view(codePage.bytes).substr(at, end - at));
+    const std::size_t stop = codePage.bytes[end] == '\f' ? end + 1 : end + 2;
+    converted += codePage.bytes.substr(end, stop - end);
+    at = stop;
+  }
+  EXPECT_EQ(utf8.bytes, converted);
+  for (const char end : {'\n', '\f'}) {
+    EXPECT_EQ(std::count(utf8.bytes.begin(), utf8.bytes.end(), end),
+              std::count(codePage.bytes.begin(), codePage.bytes.end(), end));
+  }
+  // The cut at the last space within 70 bytes, not 70 bytes of UTF-8.
+  std::string accents, umlauts;
+  for (int i = 0; i < 30; ++i) accents += "é", umlauts += "ü";
+  EXPECT_NE(utf8.bytes.find("\r\n     ┌─┐ " + accents + " naïve \r\n     " + umlauts + "\r\n"),
+            std::string::npos);
+}
+
 // A printer that cannot be opened stops everything before the document is read.
 TEST_F(PrintingTest, PrinterThatCannotBeOpenedEndsTheRun) {
   gPrinterPath = (folder / "gone" / "lpt1").string();
   try {
-    PrintDocument((folder / "gone.exe").string(), kTextStart, 0);
+    PrintDocument((folder / "gone.exe").string(), "gone", kTextStart, 0);
     ADD_FAILURE() << "the printout did not fail";
   } catch (const kit::ProgramEnded& ended) {
     EXPECT_EQ(ended.exitCode, 2);

@@ -3,6 +3,11 @@
 // printer writes to a device, named pipe or plain file; the spooler printer
 // (printer_spooler.h) feeds a program; the memory printer keeps the bytes, so
 // a printout can be checked byte for byte.
+//
+// A printer on a port is sent the document's own bytes, in the screen's code
+// page, as it has always been. A program is sent UTF-8: a spooler's text
+// filter reads plain text as every Linux program writes it, and gives up on
+// the code page's accented letters and box drawing.
 #pragma once
 
 #include <signal.h>
@@ -12,9 +17,20 @@
 
 namespace vellorin::stub {
 
+// The character set a printer takes its text lines in.
+enum class PrinterText {
+  CodePage,  // the document's bytes as they are
+  Utf8,      // every byte as the UTF-8 of the glyph the screen shows for it
+};
+
+// The UTF-8 form of a print line: each byte becomes its glyph, except TAB,
+// line feed, form feed and carriage return, which keep their meaning in
+// text, and byte 0, which the screen shows as a blank.
+std::string Utf8PrintText(std::string_view codePage);
+
 class Printer {
  public:
-  Printer() = default;
+  explicit Printer(PrinterText text = PrinterText::CodePage) : text_(text) {}
   Printer(const Printer&) = delete;
   Printer& operator=(const Printer&) = delete;
   virtual ~Printer() = default;
@@ -29,6 +45,9 @@ class Printer {
  protected:
   // Hands the bytes to the printer straight away; nothing is held back.
   virtual void Send(std::string_view bytes) = 0;
+
+ private:
+  PrinterText text_;
 };
 
 // The printer device, or a plain file standing in for it.
@@ -52,6 +71,7 @@ class DevicePrinter final : public Printer {
 // A printer that keeps everything it is sent.
 class MemoryPrinter final : public Printer {
  public:
+  explicit MemoryPrinter(PrinterText text = PrinterText::CodePage) : Printer(text) {}
   void Close() override { closed = true; }
 
   std::string bytes;

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vellorin::stub {
 
@@ -35,6 +36,9 @@ inline constexpr std::string_view kDefaultSearchPath = "/bin:/usr/bin";
 // the stub is kept small, and the tests need no state of their own.
 using ProgramTest = bool (*)(const char*);
 
+// The longest job title handed to a spooler, in bytes.
+inline constexpr std::size_t kJobTitleLimit = 255;
+
 // The setting in force: the environment's value when it is set and not
 // empty (environmentValue may be null), else the build-time one.
 std::string_view PrinterSetting(const char* environmentValue, std::string_view buildTimeSetting);
@@ -49,5 +53,17 @@ std::string FindProgram(std::string_view name, std::string_view searchPath, Prog
 // device; anything else is a path.
 PrinterDestination ChoosePrinterDestination(std::string_view setting, std::string_view searchPath,
                                             ProgramTest isProgram);
+
+// The title of a printout's job: the last part of the path the file was
+// started as, with control characters and bytes that are not UTF-8 turned
+// into "?" and cut to kJobTitleLimit bytes at a character's start. Empty when
+// there is no name to give.
+std::string JobTitle(std::string_view startedAs);
+
+// The argument list a spooler program (the path of lp or lpr) runs with: its
+// own name, then the title in the option each of them reads it from (lp -t,
+// lpr -T), as an argument of its own. Without a title the spooler names the
+// job itself.
+std::vector<std::string> SpoolerArguments(std::string_view program, std::string_view title);
 
 }  // namespace vellorin::stub

@@ -6,8 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "common/cp437.h"
 #include "common/screen_kit.h"
@@ -165,8 +168,9 @@ std::string SpoolerMessage(std::string_view said) {
   return message;
 }
 
+// A program reads its text in UTF-8, whatever the document's code page.
 SpoolerPrinter::SpoolerPrinter(const char* program, const char* const* argv)
-    : name_(argv[0] != nullptr ? argv[0] : program) {
+    : Printer(PrinterText::Utf8), name_(argv[0] != nullptr ? argv[0] : program) {
   Start(program, argv);
 }
 

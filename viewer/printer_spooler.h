@@ -1,5 +1,6 @@
 // A printer that is a program: the system's print spooler (lp, lpr) or a
-// command line of the reader's, fed the printout on its standard input.
+// command line of the reader's, fed the printout on its standard input in
+// UTF-8, as Linux programs read text.
 //
 // The program sees none of the terminal: it runs in a session of its own,
 // every other descriptor is closed, and its output and errors go to a pipe

@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "common/screen_kit.h"
 #include "viewer/printer_destination.h"
@@ -113,30 +113,50 @@ bool IsProgram(const char* path) {
          (status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
 }
 
+// The printer of one printout, whichever kind the destination asks for,
+// made in place: the stub allocates nothing for it.
+struct ChosenPrinter {
+  std::optional<DevicePrinter> Device;
+  std::optional<SpoolerPrinter> Spooler;
+
+  Printer& Get() {
+    if (Device) return *Device;
+    return *Spooler;
+  }
+};
+
+// Starts a program with the given arguments, of which the first names it.
+void StartSpooler(ChosenPrinter& printer, const char* program,
+                  const std::vector<std::string>& arguments) {
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  argv.push_back(nullptr);
+  printer.Spooler.emplace(program, argv.data());
+}
+
 // Opens the printer that the reader or the build chose, looked up anew for
-// every printout so that a spooler installed meanwhile is found.
-std::unique_ptr<Printer> OpenPrinter() {
+// every printout so that a spooler installed meanwhile is found. The
+// spooler's job is named after the file as it was started.
+void OpenChosenPrinter(ChosenPrinter& printer, std::string_view startedAs) {
   const char* searchPath = std::getenv("PATH");
   const PrinterDestination destination = ChoosePrinterDestination(
       PrinterSetting(std::getenv("VELLORIN_PRINTER"), PrinterDevicePath()),
       searchPath != nullptr ? std::string_view(searchPath) : kDefaultSearchPath, IsProgram);
   switch (destination.Kind) {
     case PrinterKind::Device:
-      return std::make_unique<DevicePrinter>(destination.Target);
-    case PrinterKind::Command: {
-      const char* const argv[] = {"sh", "-c", destination.Target.c_str(), nullptr};
-      return std::make_unique<SpoolerPrinter>("/bin/sh", argv);
-    }
-    case PrinterKind::Program: {
-      // Run under its own name, lp or lpr, with no arguments: the job goes
-      // to the reader's default printer.
-      const char* const program = destination.Target.c_str();
-      const char* const slash = std::strrchr(program, '/');
-      const char* const argv[] = {slash != nullptr ? slash + 1 : program, nullptr};
-      return std::make_unique<SpoolerPrinter>(program, argv);
-    }
+      printer.Device.emplace(destination.Target);
+      return;
+    case PrinterKind::Command:
+      // The command line is the reader's own: it is given no title.
+      StartSpooler(printer, "/bin/sh", {"sh", "-c", destination.Target});
+      return;
+    case PrinterKind::Program:
+      // Run under its own name, lp or lpr; the job goes to the reader's
+      // default printer.
+      StartSpooler(printer, destination.Target.c_str(),
+                   SpoolerArguments(destination.Target, JobTitle(startedAs)));
+      return;
   }
-  return nullptr;
 }
 
 }  // namespace
@@ -150,15 +170,16 @@ void PrintWithProgressBox() {
   kit::SetWindow(30, 11, 50, 11);
   kit::Write(kPrintingLabel);
   const StubState& stub = Stub();
-  PrintDocument(stub.Image.ExePath, stub.Image.TextStart(), kCounterColumn);
+  PrintDocument(stub.Image.ExePath, stub.StartedAs, stub.Image.TextStart(), kCounterColumn);
 }
 
 // Opens the printer before the document and closes it after, as "lpt1" was.
-void PrintDocument(const std::string& fileName, std::int64_t textStart,
-                   std::uint8_t counterColumn) {
-  const std::unique_ptr<Printer> printer = OpenPrinter();
-  PrintDocument(*printer, fileName, textStart, counterColumn, Stub().CodeChars);
-  printer->Close();
+void PrintDocument(const std::string& fileName, std::string_view startedAs,
+                   std::int64_t textStart, std::uint8_t counterColumn) {
+  ChosenPrinter printer;
+  OpenChosenPrinter(printer, startedAs);
+  PrintDocument(printer.Get(), fileName, textStart, counterColumn, Stub().CodeChars);
+  printer.Get().Close();
 }
 
 // One page per pass, until a line meets the end of the text; every page,

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/block_file.h"
 #include "viewer/printer.h"
@@ -30,9 +31,10 @@ void PrintWithProgressBox();
 
 // Prints the text of the self-displaying file fileName, which starts at
 // textStart, where VELLORIN_PRINTER or the build-time setting sends it;
-// counterColumn 0 shows no progress.
-void PrintDocument(const std::string& fileName, std::int64_t textStart,
-                   std::uint8_t counterColumn);
+// counterColumn 0 shows no progress. A spooler's job is named after
+// startedAs, the path the file was started as.
+void PrintDocument(const std::string& fileName, std::string_view startedAs,
+                   std::int64_t textStart, std::uint8_t counterColumn);
 
 // The same on a printer the caller has opened and closes afterwards.
 void PrintDocument(Printer& printer, const std::string& fileName, std::int64_t textStart,

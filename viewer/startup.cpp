@@ -111,6 +111,7 @@ void RunStub(const StubImage& image, int argc, const char* const* argv) {
   StubState& stub = Stub();
   stub = StubState{};
   stub.Image = image;
+  if (argc > 0 && argv[0] != nullptr) stub.StartedAs = argv[0];
   ReadAppendedBlocks(stub);
   if (!PasswordAccepted(stub, argc, argv)) {
     kit::WriteLine(PasswordRefusalText);

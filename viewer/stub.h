@@ -22,6 +22,7 @@ struct StubImage {
 
 struct StubState {
   StubImage Image;
+  std::string StartedAs;  // argv[0], which names the file's print jobs
   DefaultsRecord Defaults{};
   std::string StoredPassword;
   std::string GivenPassword;

@@ -21,13 +21,33 @@ def line(text):
 
 
 def paragraphs(first, last):
-    return [b"Paragraph %d" % i for i in range(first, last + 1)]
+    # Paragraph 2 holds accented letters, box drawing and a symbol of the
+    # code page, which a printer on a port gets as they are.
+    return [b"Paragraph %d" % i + (ACCENTED if i == 2 else b"") for i in range(first, last + 1)]
 
+
+ACCENTED = ": Caf\x82 na\x8bve \x81ber se\xa4or \xda\xc4\xbf \xab".encode("latin-1")
 
 # 81 print lines: two pages, the second closed by the empty line at the end.
 TEXT = FIRST.encode() + b"\r\n" + b"".join(p + b"\r\n" for p in paragraphs(2, 80))
 PRINTOUT = (MARGIN + line(FIRST.encode()) + b"".join(line(p) for p in paragraphs(2, 50)) + FF
             + MARGIN + b"".join(line(p) for p in paragraphs(51, 80)) + line(b"") + FF)
+
+
+def utf8_form(printout):
+    """What a program is sent for a printout in the code page: each byte as
+    its glyph in UTF-8. Only for printouts of printable characters, line ends
+    and form feeds (the glyphs of the other control bytes are the unit
+    tests')."""
+    out = bytearray()
+    for byte in printout:
+        if byte in b"\r\n\f" or 0x20 <= byte < 0x7F:
+            out.append(byte)
+        elif byte >= 0x80:
+            out += bytes([byte]).decode("cp437").encode()
+        else:
+            raise ValueError("control byte %d in a printout" % byte)
+    return bytes(out)
 
 
 def read_printer():

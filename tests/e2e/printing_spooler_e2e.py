@@ -1,6 +1,7 @@
 """Alt-P with the stub as it is shipped: the printout goes to the print
 spooler (fake lp and lpr scripts on PATH here) or where VELLORIN_PRINTER
-says, byte for byte what a printer device gets."""
+says; a program gets the UTF-8 form of what a printer device gets, and lp and
+lpr a job named after the file."""
 import os
 import re
 import shlex
@@ -12,7 +13,7 @@ import unittest
 
 import sdfile
 from sdfile import PRINTER_DIR, PRINTER, process_state, read
-from printing_e2e import FIRST, PRINTOUT, TEXT
+from printing_e2e import FIRST, PRINTOUT, TEXT, utf8_form
 
 NO_DESTINATION = "lp: Error - no default destination available."
 
@@ -84,7 +85,7 @@ class SpooledPrinting(unittest.TestCase):
             time.sleep(0.05)
         self.assertTrue(os.path.exists(path), path)
 
-    def test_the_spooler_gets_what_the_device_gets(self):
+    def test_the_spooler_gets_the_utf8_form_of_what_the_device_gets(self):
         # The same document on the stub that prints into a file.
         shutil.rmtree(PRINTER_DIR, ignore_errors=True)
         os.makedirs(PRINTER_DIR)
@@ -97,7 +98,7 @@ class SpooledPrinting(unittest.TestCase):
             shutil.rmtree(PRINTER_DIR, ignore_errors=True)
         self.assertEqual(device_printout, PRINTOUT)
 
-        for installed, used in [(("lp", "lpr"), "lp"), (("lpr",), "lpr")]:
+        for installed, used, option in [(("lp", "lpr"), "lp", b"-t"), (("lpr",), "lpr", b"-T")]:
             with self.subTest(installed=installed):
                 shutil.rmtree(self.bin)
                 os.makedirs(self.bin)
@@ -106,25 +107,28 @@ class SpooledPrinting(unittest.TestCase):
                 self.tmux = sdfile.Tmux()
                 self.start()
                 self.print_and_come_back()
-                self.assertEqual(read(os.path.join(self.spool(used), "job")), device_printout)
+                self.assertEqual(read(os.path.join(self.spool(used), "job")), utf8_form(device_printout))
                 self.assertEqual(read(os.path.join(self.spool(used), "eof")), b"eof\n")
-                self.assertEqual(read(os.path.join(self.spool(used), "args")), b"0\n")
+                # Started by its full path: the title is its last part.
+                self.assertEqual(read(os.path.join(self.spool(used), "args")),
+                                 b"2\n" + option + b"\nprintable\n")
                 for other in set(installed) - {used}:
                     self.assertFalse(os.path.exists(self.spool(other)), other)
 
     def test_vellorin_printer_names_a_path_or_a_command(self):
         self.install("lp")
-        for name, printer, out in [
-            ("a path", os.path.join(self.dir, "printout"), os.path.join(self.dir, "printout")),
+        for name, printer, out, printout in [
+            ("a path", os.path.join(self.dir, "printout"), os.path.join(self.dir, "printout"),
+             PRINTOUT),
             ("a command", "|/bin/cat > " + shlex.quote(os.path.join(self.dir, "piped")),
-             os.path.join(self.dir, "piped")),
+             os.path.join(self.dir, "piped"), utf8_form(PRINTOUT)),
         ]:
             with self.subTest(name):
                 self.tmux.close()
                 self.tmux = sdfile.Tmux()
                 self.start(printer)
                 self.print_and_come_back()
-                self.assertEqual(read(out), PRINTOUT)
+                self.assertEqual(read(out), printout)
                 self.assertFalse(os.path.exists(self.spool("lp")))
 
     def test_a_failing_spooler_is_a_printer_not_ready(self):
@@ -158,7 +162,7 @@ class SpooledPrinting(unittest.TestCase):
         self.assertIsNone(process_state(pid))  # killed and waited for by the stub
         self.assertFalse(os.path.exists(os.path.join(spool, "eof")))
         job = read(os.path.join(spool, "job"))
-        self.assertTrue(PRINTOUT.startswith(job) and 0 < len(job) < len(PRINTOUT))
+        self.assertTrue(utf8_form(PRINTOUT).startswith(job) and 0 < len(job) < len(utf8_form(PRINTOUT)))
 
     def test_sigterm_during_a_printout_takes_the_spooler_along(self):
         self.install("lp")
