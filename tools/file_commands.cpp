@@ -100,7 +100,7 @@ bool SameViewer(const OpenPackedFile& open, const std::string& stub) {
 }
 
 // Puts stub in front of one file's record, password and text.
-void UpdateOne(const std::string& name, const std::string& stubPath, const ViewerProgram& viewer) {
+void UpdateOne(const std::string& name, const ViewerProgram& viewer) {
   const std::string& stub = viewer.Bytes;
   // A link is followed, so that the file it names gets the new viewer and the
   // link stays a link.
@@ -121,7 +121,8 @@ void UpdateOne(const std::string& name, const std::string& stubPath, const Viewe
     throw Failure{name + ": its viewer has no version and what follows it is no display settings; "
                   "not a self-displaying file, left untouched"};
   }
-  CheckOutput(real, {{stubPath, "the viewer program put in front"}}, name);
+  // The viewer program is never this file: nothing may follow a viewer.
+  CheckOutput(real, {}, name);
   struct stat info {};
   if (fstat(open.Fd(), &info) != 0) throw Failure{name + ": " + std::strerror(errno)};
   ReplacementFile out(real);
@@ -205,7 +206,7 @@ int UpdateCommand(const std::vector<std::string>& files, const std::string& stub
   int status = 0;
   for (const std::string& name : files) {
     try {
-      UpdateOne(name, path, viewer);
+      UpdateOne(name, viewer);
     } catch (const Failure& failure) {
       std::cerr << "vellorin-pack: " << failure.message << "\n";
       status = 1;

@@ -12,10 +12,9 @@
 #include "tools/defaults_check.h"
 #include "tools/file_commands.h"
 #include "tools/output_check.h"
-#include "tools/pack_text.h"
 #include "tools/pack_inputs.h"
+#include "tools/pack_text.h"
 #include "tools/replacement_file.h"
-#include "tools/text_conversion.h"
 #include "tools/tool_failure.h"
 
 namespace {
@@ -247,8 +246,8 @@ int PackCommand(const Options& options) {
                                      {options.passwordFile, "the password file"}});
   const std::string record = DefaultsRecordBytes(defaultsPath);
   const std::string stub = pack::ReadViewerProgram(stubPath).Bytes;
-  const std::string password = Password(options);
   const std::string text = pack::PackedText(options.files[0], options.raw, options.encoding);
+  const std::string password = Password(options);
   std::string block(PasswordBlockSize, '\0');
   block[0] = static_cast<char>(password.size());
   block.replace(1, password.size(), password);
