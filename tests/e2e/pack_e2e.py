@@ -49,7 +49,7 @@ class PackBytes(unittest.TestCase):
             ("empty text is one empty paragraph", b"", [], b"\r\n"),
             ("TAB inside a line expanded, leading TAB kept", b"1\tMilk\n\tIndented\n", [],
              b"1       Milk\r\n\tIndented\r\n"),
-            ("raw", b"\xef\xbb\xbfa\nb\xff", ["--raw"], b"\xef\xbb\xbfa\nb\xff"),
+            ("raw keeps every byte", b"\xef\xbb\xbfa\tx\nb\xff", ["--raw"], b"\xef\xbb\xbfa\tx\nb\xff"),
         ]
         for name, text, args, expected in cases:
             with self.subTest(name):
