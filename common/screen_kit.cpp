@@ -305,7 +305,14 @@ std::uint8_t ReadKeyChar() {
   return character;
 }
 
-std::uint16_t ReadKeyCode() { return NextKey(); }
+// Ctrl-Break ends the run here at once, as at every other key read: a flag
+// left for later would do nothing now and turn the next normal end into 255.
+std::uint16_t ReadKeyCode() {
+  if (state.ctrlBreak) ActOnCtrlBreak();
+  const std::uint16_t key = NextKey();
+  if (key == keys::CtrlBreak) ActOnCtrlBreak();
+  return key;
+}
 
 void ToneOn(unsigned hertz) { state.backend->ToneOn(hertz); }
 void ToneOff() { state.backend->ToneOff(); }

@@ -78,7 +78,7 @@ std::string ReadLine();
 // A key's character; an extended key gives 0 and then its scan code on the
 // next call. Acts on a pending Ctrl-Break first.
 std::uint8_t ReadKeyChar();
-// The whole key word; does not look at the Ctrl-Break flag.
+// The whole key word. Acts on Ctrl-Break, pending or pressed while it waits.
 std::uint16_t ReadKeyCode();
 
 void ToneOn(unsigned hertz);

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 
@@ -29,21 +31,59 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a chain of links at path ends in, named even when it does not
+// exist yet, so that the defaults are written where the link points and the
+// link stays a link. A loop is left to the calls that follow to report.
+std::string FollowLinks(std::string path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    char target[PATH_MAX];
+    const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
+    if (length <= 0) return path;
+    std::string next(target, static_cast<std::size_t>(length));
+    path = next[0] == '/' ? next : FolderOf(path) + "/" + next;
+  }
+  return path;
+}
+
 // Whether the file at path may be replaced, and the mode its replacement keeps.
 struct Target {
-  bool Replaceable;
+  std::string Place;  // the file written: path, or the file its links name
+  std::optional<WriteProblem> Problem;
   mode_t Mode;
 };
 
-// An earlier file that cannot be opened for writing refuses, as a create
-// over it would; a missing one is for the create to judge.
 Target ExamineTarget(const std::string& path) {
-  const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return {errno == ENOENT, NewFileMode()};
-  struct stat status {};
-  const bool known = fstat(fd, &status) == 0;
-  close(fd);
-  return {true, known ? (status.st_mode & 07777) : NewFileMode()};
+  Target target{FollowLinks(path), std::nullopt, NewFileMode()};
+  struct stat info {};
+  if (stat(target.Place.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) {
+      target.Problem = WriteProblem{"a folder has that name", EISDIR};
+    } else if (!S_ISREG(info.st_mode)) {
+      target.Problem = WriteProblem{"it is no ordinary file", 0};
+    } else if ((info.st_mode & 0222) == 0) {
+      // A file made read-only is one its owner wants kept. The rename would
+      // replace it all the same, and root passes every permission check, so
+      // the mode is looked at as well as the access the system grants.
+      target.Problem = WriteProblem{"the file is read-only", EACCES};
+    } else if (faccessat(AT_FDCWD, target.Place.c_str(), W_OK, AT_EACCESS) != 0) {
+      target.Problem = WriteProblem{"the file may not be written", errno};
+    }
+    target.Mode = info.st_mode & 07777;
+  } else if (errno != ENOENT) {
+    target.Problem = WriteProblem{"it cannot be looked at", errno};
+  }
+  if (!target.Problem && faccessat(AT_FDCWD, FolderOf(target.Place).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    target.Problem = WriteProblem{"no file may be made in its folder", errno};
+  }
+  return target;
 }
 
 // The new file goes, and the run ends with the report of what failed.
@@ -70,38 +110,54 @@ void FillNewFile(int fd, const std::string& newPath, const DefaultsRecord& recor
   if (close(fd) != 0) FailAfterCreate(newPath, errno, kSiteClose);
 }
 
-// The create failed: say so in the window still current.
-std::string ReportCannotCreate() {
+// The create failed: say so in the window still current, with the reason.
+std::string ReportCannotCreate(const WriteProblem& problem) {
+  std::string reason = "Reason: " + DescribeProblem(problem) + ".";
   kit::ClearWindow();
   kit::WriteLine(kCannotWrite);
   kit::WriteLine(kOutOfSpace);
-  return std::string(kCannotWrite) + "\n" + std::string(kOutOfSpace) + "\n";
+  kit::WriteLine(reason);
+  return std::string(kCannotWrite) + "\n" + std::string(kOutOfSpace) + "\n" + reason + "\n";
 }
 
 }  // namespace
 
-SaveOutcome SaveDefaultsRecord(const DefaultsRecord& record, const std::string& path) {
+std::optional<WriteProblem> FindWriteProblem(const std::string& path) { return ExamineTarget(path).Problem; }
+
+SaveOutcome SaveDefaultsRecord(const DefaultsRecord& record, const std::string& path, WriteProblem* problem) {
   const Target target = ExamineTarget(path);
-  if (!target.Replaceable) return SaveOutcome::CannotCreate;
-  std::string newPath = path + ".XXXXXX";
+  auto cannot = [&](WriteProblem why) {
+    if (problem != nullptr) *problem = std::move(why);
+    return SaveOutcome::CannotCreate;
+  };
+  if (target.Problem) return cannot(*target.Problem);
+  std::string newPath = target.Place + ".XXXXXX";
   const int fd = mkstemp(newPath.data());
-  if (fd < 0) return SaveOutcome::CannotCreate;
+  if (fd < 0) return cannot({"no new file could be made beside it", errno});
   FillNewFile(fd, newPath, record, target.Mode);
-  if (rename(newPath.c_str(), path.c_str()) != 0) FailAfterCreate(newPath, errno, kSiteRename);
+  if (rename(newPath.c_str(), target.Place.c_str()) != 0) FailAfterCreate(newPath, errno, kSiteRename);
   return SaveOutcome::Saved;
+}
+
+std::string DescribeProblem(const WriteProblem& problem) {
+  std::string line = problem.What;
+  if (problem.Error != 0) line += " (" + std::string(std::strerror(problem.Error)) + ")";
+  return line;
 }
 
 void WriteDefaultsFileAndEnd(const DefaultsRecord& record, std::uint8_t startAttribute,
                              const std::string& path) {
   std::string shellText;
-  if (SaveDefaultsRecord(record, path) == SaveOutcome::CannotCreate) shellText = ReportCannotCreate();
+  WriteProblem problem;
+  const bool saved = SaveDefaultsRecord(record, path, &problem) == SaveOutcome::Saved;
+  if (!saved) shellText = ReportCannotCreate(problem);
   kit::SetTextAttribute(startAttribute);
   kit::SetWindow(1, 1, kit::ScreenColumns, kit::ScreenRows);
   kit::ClearWindow();
   // The terminal's own screen comes back at the end, so the shell is where
   // the messages stay readable.
   kit::CheckCtrlBreak();
-  kit::Halt(0, shellText);
+  kit::Halt(saved ? 0 : 1, shellText);
 }
 
 }  // namespace vellorin::defaults

@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <new>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "common/screen_kit.h"
 #include "common/terminal_backend.h"
 #include "common/terminal_caps.h"
 #include "defaults/defaults_dialogue.h"
+#include "defaults/defaults_file.h"
 
 namespace {
 
@@ -66,6 +68,11 @@ int main(int argc, char** argv) {
   // asks for none.
   const std::optional<TerminalCaps> caps = LoadTerminalCaps(std::getenv("TERM"));
   RequireTerminal(caps);
+  // Twenty questions answered for a file that cannot be written are lost.
+  if (const auto problem = defaults::FindWriteProblem(std::string(defaults::DefaultsFileName))) {
+    const std::string why = "cannot write VELLORIN.DEF here: " + defaults::DescribeProblem(*problem) + ".";
+    Refuse(why.c_str());
+  }
   // The editor takes no mouse input: the terminal back end switches every
   // mouse-reporting mode off when it takes the terminal and again when it
   // gives it back, so no mouse report ever reaches a question.

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -108,20 +109,104 @@ TEST_F(DefaultsFileTest, EarlierFileReplacedCompletelyKeepingItsMode) {
   EXPECT_EQ(FolderNames(), std::vector<std::string>{"VELLORIN.DEF"});
 }
 
-TEST_F(DefaultsFileTest, ReadOnlyEarlierFileCannotBeReplaced) {
-  WriteEarlierFile(fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  const std::string path = path_;
-  EXPECT_TRUE(AsOrdinaryUser([&] { return SaveDefaultsRecord(kRecord, path) == SaveOutcome::CannotCreate; }));
-  EXPECT_EQ(Content(), kEarlierBytes);
-  EXPECT_EQ(FolderNames(), std::vector<std::string>{"VELLORIN.DEF"});
+// Each reason the file cannot be written is found before anything is asked
+// and again when saving, which then leaves everything as it was.
+TEST_F(DefaultsFileTest, WhatStandsInTheWayIsNamedWithTheSystemsReason) {
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    std::string problem;  // DescribeProblem's line
+  };
+  const Case cases[] = {
+      // Mode 444 binds root too, who passes every permission check.
+      {"a read-only file", [&](const std::string& p) { std::ofstream(p) << kEarlierBytes; fs::permissions(p, readOnly); },
+       "the file is read-only (Permission denied)"},
+      {"a folder by that name", [](const std::string& p) { fs::create_directory(p); },
+       "a folder has that name (Is a directory)"},
+      {"a named pipe by that name", [](const std::string& p) { mkfifo(p.c_str(), 0666); },
+       "it is no ordinary file"},
+      {"a link to a read-only file", [&](const std::string& p) {
+         std::ofstream(p + ".real") << kEarlierBytes;
+         fs::permissions(p + ".real", readOnly);
+         fs::create_symlink(fs::path(p).filename().string() + ".real", p);
+       },
+       "the file is read-only (Permission denied)"},
+      {"a link loop", [](const std::string& p) { fs::create_symlink(fs::path(p).filename(), p); },
+       "it cannot be looked at (Too many levels of symbolic links)"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    c.make(path_);
+    const auto before = FolderNames();
+    const auto found = FindWriteProblem(path_);
+    ASSERT_TRUE(found) << c.name;
+    EXPECT_EQ(DescribeProblem(*found), c.problem) << c.name;
+    WriteProblem problem;
+    EXPECT_EQ(SaveDefaultsRecord(kRecord, path_, &problem), SaveOutcome::CannotCreate) << c.name;
+    EXPECT_EQ(DescribeProblem(problem), c.problem) << c.name;
+    EXPECT_EQ(FolderNames(), before) << c.name;
+  }
+  const auto missing = FindWriteProblem((folder_ / "missing" / "VELLORIN.DEF").string());
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(DescribeProblem(*missing), "no file may be made in its folder (No such file or directory)");
 }
 
-TEST_F(DefaultsFileTest, NoPlaceToCreateTheFile) {
-  fs::create_directory(path_);  // a folder by that name
-  EXPECT_EQ(SaveDefaultsRecord(kRecord, path_), SaveOutcome::CannotCreate);
-  EXPECT_EQ(SaveDefaultsRecord(kRecord, (folder_ / "missing" / "VELLORIN.DEF").string()),
-            SaveOutcome::CannotCreate);
-  EXPECT_EQ(FolderNames(), std::vector<std::string>{"VELLORIN.DEF"});
+// Root writes into any folder and any file, so these run as another user.
+// The modes deny writing to the owner and to others alike, but leave a
+// write bit on the file, so that only the access check can refuse it.
+TEST_F(DefaultsFileTest, PermissionsOfTheFolderAndTheFileCount) {
+  fs::create_directory(folder_ / "shut");
+  fs::permissions(folder_ / "shut", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  WriteEarlierFile(fs::perms::owner_read | fs::perms::group_read | fs::perms::group_write | fs::perms::others_read);
+  const std::string shut = (folder_ / "shut" / "VELLORIN.DEF").string();
+  const std::string path = path_;
+  EXPECT_TRUE(AsOrdinaryUser([&] {
+    const auto inShut = FindWriteProblem(shut);
+    const auto others = FindWriteProblem(path);
+    return inShut && DescribeProblem(*inShut) == "no file may be made in its folder (Permission denied)" &&
+           others && DescribeProblem(*others) == "the file may not be written (Permission denied)" &&
+           SaveDefaultsRecord(kRecord, path) == SaveOutcome::CannotCreate;
+  }));
+  EXPECT_EQ(Content(), kEarlierBytes);
+}
+
+// A linked defaults file is written where the link points; the link stays.
+TEST_F(DefaultsFileTest, LinksAreWrittenThrough) {
+  fs::create_directory(folder_ / "kept");
+  struct Case {
+    const char* name;
+    std::string linkTarget;  // as the link holds it
+    fs::path file;           // the file that must receive the record
+    bool exists;
+  };
+  const Case cases[] = {
+      {"relative link to a file", "kept/real.def", folder_ / "kept" / "real.def", true},
+      {"absolute link to a file", (folder_ / "kept" / "abs.def").string(), folder_ / "kept" / "abs.def", true},
+      {"link to a file not made yet", "kept/new.def", folder_ / "kept" / "new.def", false},
+  };
+  for (const Case& c : cases) {
+    fs::remove(path_);
+    if (c.exists) {
+      std::ofstream(c.file) << kEarlierBytes;
+      fs::permissions(c.file, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    fs::create_symlink(c.linkTarget, path_);
+    EXPECT_EQ(SaveDefaultsRecord(kRecord, path_), SaveOutcome::Saved) << c.name;
+    EXPECT_TRUE(fs::is_symlink(path_)) << c.name;
+    EXPECT_EQ(fs::read_symlink(path_).string(), c.linkTarget) << c.name;
+    std::ifstream in(c.file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kRecordBytes) << c.name;
+    if (c.exists) {
+      EXPECT_EQ(fs::status(c.file).permissions(), fs::perms::owner_read | fs::perms::owner_write) << c.name;
+    }
+  }
+  std::vector<std::string> kept;
+  for (const auto& entry : fs::directory_iterator(folder_ / "kept")) kept.push_back(entry.path().filename());
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<std::string>{"abs.def", "new.def", "real.def"}));  // no file left beside them
 }
 
 TEST_F(DefaultsFileTest, FailedWriteEndsWithTheReportAndKeepsTheEarlierFile) {
@@ -159,12 +244,14 @@ TEST_F(DefaultsFileTest, SavedRunEndsOnAClearedScreenInTheStartingAttribute) {
   EXPECT_EQ(kit::SaveWindowBounds().Right, 80);
 }
 
-TEST_F(DefaultsFileTest, CreateFailureLeavesTheTwoMessagesForTheShell) {
+TEST_F(DefaultsFileTest, CreateFailureLeavesTheMessagesAndTheReasonForTheShellAndFails) {
   fs::create_directory(path_);
   kit::SetWindow(24, 8, 57, 18);
   const kit::ProgramEnded ended = WriteAndEnd(path_);
-  EXPECT_EQ(ended.exitCode, 0);
-  EXPECT_EQ(ended.shellText, "Unable to write file VELLORIN.DEF.\nYou may be out of disk space.\n");
+  EXPECT_EQ(ended.exitCode, 1);
+  EXPECT_EQ(ended.shellText,
+            "Unable to write file VELLORIN.DEF.\nYou may be out of disk space.\n"
+            "Reason: a folder has that name (Is a directory).\n");
   EXPECT_TRUE(fs::is_directory(path_));
 }
 

@@ -1,5 +1,6 @@
 vellorin_unit_test(pack_test
-  SOURCES text_conversion_test.cpp packed_file_test.cpp
+  SOURCES text_conversion_test.cpp text_encoding_test.cpp pack_text_test.cpp output_check_test.cpp
+          packed_file_test.cpp
   LIBS vellorin_pack_lib)
 target_include_directories(pack_test PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(pack_test PRIVATE

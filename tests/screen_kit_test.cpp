@@ -166,13 +166,16 @@ TEST_F(ScreenKitTest, CtrlBreakIsActedOnAfterTheNextConsoleWrite) {
   EXPECT_EQ(ScreenRowText(1, 1, 4), "12^C");
 }
 
-TEST_F(ScreenKitTest, ReadKeyCodeDoesNotActButTheEndDoes) {
+// Ctrl-Break at the viewer's key read ends the run there, never later at a
+// normal end.
+TEST_F(ScreenKitTest, ReadKeyCodeActsOnCtrlBreakAtOnce) {
   ClearWindow();
-  backend.AddKeys({keys::CtrlBreak, keys::Esc});
-  EXPECT_EQ(ReadKeyCode(), 0);
-  EXPECT_EQ(ReadKeyCode(), keys::Esc);
-  EXPECT_TRUE(CtrlBreakPending());
-  EXPECT_EQ(ExpectEnd([] { Halt(0); }).exitCode, 255);
+  backend.AddKeys({keys::Up, keys::CtrlBreak, keys::Esc});
+  EXPECT_EQ(ReadKeyCode(), keys::Up);
+  const ProgramEnded end = ExpectEnd([] { ReadKeyCode(); });
+  EXPECT_EQ(end.exitCode, 255);
+  EXPECT_EQ(end.shellText, "^C\n");
+  EXPECT_FALSE(CtrlBreakPending());
 }
 
 TEST_F(ScreenKitTest, ExitProceduresRunLastFirstAndOnce) {

@@ -15,6 +15,7 @@
 #include "common/screen_texts.h"
 #include "tools/defaults_check.h"
 #include "tools/file_info.h"
+#include "tools/output_check.h"
 #include "tools/pack_inputs.h"
 #include "tools/packed_file.h"
 #include "tools/replacement_file.h"
@@ -75,16 +76,6 @@ void RequirePassword(const ExtractRequest& request, const PackedFile& file) {
     throw Failure{request.File + ": " + std::string(PasswordRefusalText)};
 }
 
-// Extracting into the file being read would destroy it halfway.
-void RefuseSameFile(int fd, const std::string& output) {
-  struct stat in {
-  }, out{};
-  if (fstat(fd, &in) == 0 && stat(output.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
-      in.st_ino == out.st_ino) {
-    throw Failure{output + ": is the self-displaying file itself; choose another name"};
-  }
-}
-
 void WriteToStandardOutput(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
@@ -109,8 +100,8 @@ bool SameViewer(const OpenPackedFile& open, const std::string& stub) {
 }
 
 // Puts stub in front of one file's record, password and text.
-void UpdateOne(const std::string& name, const std::string& stub,
-               const std::optional<std::string>& stubVersion) {
+void UpdateOne(const std::string& name, const ViewerProgram& viewer) {
+  const std::string& stub = viewer.Bytes;
   // A link is followed, so that the file it names gets the new viewer and the
   // link stays a link.
   char real[PATH_MAX];
@@ -130,21 +121,17 @@ void UpdateOne(const std::string& name, const std::string& stub,
     throw Failure{name + ": its viewer has no version and what follows it is no display settings; "
                   "not a self-displaying file, left untouched"};
   }
+  // The viewer program is never this file: nothing may follow a viewer.
+  CheckOutput(real, {}, name);
   struct stat info {};
   if (fstat(open.Fd(), &info) != 0) throw Failure{name + ": " + std::strerror(errno)};
-  // A file made read-only is one its owner wants kept as it is. The rename
-  // would replace it all the same wherever the folder is writable, and root
-  // passes every permission check, so the mode is looked at as well.
-  if ((info.st_mode & 0222) == 0 || faccessat(AT_FDCWD, real, W_OK, AT_EACCESS) != 0) {
-    throw Failure{name + ": read-only; left untouched (make it writable to update it)"};
-  }
   ReplacementFile out(real);
   out.Write(stub);
   open.Read(file.ViewerLength, file.FileSize, [&](std::string_view piece) { out.Write(piece); });
   out.Finish(info.st_mode & 07777, info.st_uid, info.st_gid);
   out.PutInPlace();
   std::cout << name << ": viewer updated, version " << VersionName(file.ViewerVersion) << " to "
-            << VersionName(stubVersion) << "\n";
+            << viewer.Version << "\n";
   if (info.st_nlink > 1) {
     std::cerr << "vellorin-pack: warning: " << name << ": its other hard-linked names keep the old viewer\n";
   }
@@ -165,13 +152,20 @@ int InfoCommand(const std::string& path) {
 int ExtractCommand(const ExtractRequest& request) {
   const OpenPackedFile open(request.File);
   const PackedFile& file = open.File();
-  RequirePassword(request, file);
   const bool toStandardOutput = request.TextOut.empty() || request.TextOut == "-";
-  if (!toStandardOutput) RefuseSameFile(open.Fd(), request.TextOut);
-  if (!request.DefaultsOut.empty()) RefuseSameFile(open.Fd(), request.DefaultsOut);
   if (!toStandardOutput && request.TextOut == request.DefaultsOut) {
     throw Failure{request.TextOut + ": named for both the text and the settings", 2};
   }
+  const std::vector<CommandInput> inputs = {{request.File, "the self-displaying file"},
+                                            {request.PasswordFile, "the password file"}};
+  if (!toStandardOutput) {
+    CheckOutput(request.TextOut, inputs);
+    if (!request.DefaultsOut.empty()) {
+      CheckOutput(request.TextOut, {{request.DefaultsOut, "the settings file written too"}});
+    }
+  }
+  if (!request.DefaultsOut.empty()) CheckOutput(request.DefaultsOut, inputs);
+  RequirePassword(request, file);
 
   // Both outputs are complete on disk before either takes its name.
   std::unique_ptr<ReplacementFile> defaults;
@@ -208,17 +202,11 @@ int ExtractCommand(const ExtractRequest& request) {
 
 int UpdateCommand(const std::vector<std::string>& files, const std::string& stubPath) {
   const std::string path = FindStub(stubPath);
-  const std::string stub = StubBytes(path);
-  std::optional<std::string> stubVersion;
-  std::string problem;
-  if (const int fd = OpenRegularFile(path, problem); fd >= 0) {
-    stubVersion = ReadVersionNote(fd, static_cast<std::int64_t>(stub.size()));
-    close(fd);
-  }
+  const ViewerProgram viewer = ReadViewerProgram(path);
   int status = 0;
   for (const std::string& name : files) {
     try {
-      UpdateOne(name, stub, stubVersion);
+      UpdateOne(name, viewer);
     } catch (const Failure& failure) {
       std::cerr << "vellorin-pack: " << failure.message << "\n";
       status = 1;

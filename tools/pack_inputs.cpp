@@ -1,18 +1,19 @@
 #include "tools/pack_inputs.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <iterator>
-#include <sstream>
+#include <optional>
 
 #include "common/elf_length.h"
+#include "tools/packed_file.h"
 #include "tools/tool_failure.h"
 
 namespace vellorin::pack {
@@ -42,16 +43,29 @@ std::string AskHidden(int fd, const char* prompt) {
 }  // namespace
 
 std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in;
-  if (path == "-") {
-    return std::string(std::istreambuf_iterator<char>(std::cin), {});
+  if (path == "-") return std::string(std::istreambuf_iterator<char>(std::cin), {});
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw Failure{path + ": " + std::strerror(errno)};
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    close(fd);
+    throw Failure{path + ": is a folder, not a file"};
   }
-  in.open(path, std::ios::binary);
-  if (!in) throw Failure{path + ": " + std::strerror(errno)};
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) throw Failure{path + ": read error"};
-  return bytes.str();
+  std::string bytes;
+  char piece[64 * 1024];
+  for (;;) {
+    const ssize_t n = read(fd, piece, sizeof piece);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      close(fd);
+      throw Failure{path + ": cannot read it: " + std::strerror(err)};
+    }
+    if (n == 0) break;
+    bytes.append(piece, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return bytes;
 }
 
 std::string PasswordFromFile(const std::string& path) {
@@ -84,18 +98,29 @@ std::string FindStub(const std::string& given) {
   throw Failure{"no viewer program found beside the tool; name one with --stub"};
 }
 
-std::string StubBytes(const std::string& path) {
-  const std::string bytes = ReadWholeFile(path);
+ViewerProgram ReadViewerProgram(const std::string& path) {
+  ViewerProgram viewer{ReadWholeFile(path), {}};
+  const auto size = static_cast<std::int64_t>(viewer.Bytes.size());
   const auto length = ElfFileLength(path);
   if (!length) throw Failure{path + ": not a viewer program (no ELF executable)"};
-  if (*length > static_cast<std::int64_t>(bytes.size())) {
+  if (*length > size) {
     throw Failure{path + ": cut short; its headers describe " + std::to_string(*length) + " bytes"};
   }
-  if (*length != static_cast<std::int64_t>(bytes.size())) {
-    throw Failure{path + ": has " + std::to_string(static_cast<std::int64_t>(bytes.size()) - *length) +
+  if (*length != size) {
+    throw Failure{path + ": has " + std::to_string(size - *length) +
                   " bytes appended; give the plain viewer program, not a self-displaying file"};
   }
-  return bytes;
+  // Any ELF program has the shape of a viewer; only the viewer carries its
+  // version note, and any other program in front of a text would run as
+  // itself in its place.
+  std::string problem;
+  const int fd = OpenRegularFile(path, problem);
+  if (fd < 0) throw Failure{path + ": " + problem};
+  const std::optional<std::string> version = ReadVersionNote(fd, size);
+  close(fd);
+  if (!version) throw Failure{path + ": not a viewer program (it carries no viewer version)"};
+  viewer.Version = *version;
+  return viewer;
 }
 
 }  // namespace vellorin::pack

@@ -6,7 +6,7 @@
 
 namespace vellorin::pack {
 
-// A whole file, or standard input for "-". Throws Failure.
+// A whole file, or standard input for "-"; a folder is refused. Throws Failure.
 std::string ReadWholeFile(const std::string& path);
 
 // The first line of a file, without its line end. Throws Failure.
@@ -19,8 +19,14 @@ std::string AskPassword(bool twice);
 // The viewer program beside the tool (installed or built), or the given one.
 std::string FindStub(const std::string& given);
 
-// The bytes of a plain viewer program, refused when something is appended
-// to it or it is not an ELF program. Throws Failure.
-std::string StubBytes(const std::string& path);
+struct ViewerProgram {
+  std::string Bytes;
+  std::string Version;  // from its version note
+};
+
+// A plain viewer program: refused when it is not an ELF program, when
+// something is appended to it, or when it carries no viewer version note.
+// Throws Failure.
+ViewerProgram ReadViewerProgram(const std::string& path);
 
 }  // namespace vellorin::pack

@@ -11,9 +11,10 @@
 #include "common/defaults_record.h"
 #include "tools/defaults_check.h"
 #include "tools/file_commands.h"
+#include "tools/output_check.h"
 #include "tools/pack_inputs.h"
+#include "tools/pack_text.h"
 #include "tools/replacement_file.h"
-#include "tools/text_conversion.h"
 #include "tools/tool_failure.h"
 
 namespace {
@@ -39,6 +40,8 @@ constexpr const char* kUsage =
     "  --password-file FILE   protect the file with the first line of FILE\n"
     "  --ask-password         protect the file with a password typed twice\n"
     "  --raw                  append INPUT byte for byte, unconverted\n"
+    "  --encoding NAME        INPUT is written in NAME (LATIN1, WINDOWS-1252,\n"
+    "                         UTF-16...), not UTF-8; iconv --list names them\n"
     "  --stub FILE            the viewer program to put in front\n"
     "  -h, --help             show this help\n"
     "  --version              show the version\n"
@@ -61,7 +64,9 @@ constexpr const char* kUsage =
     "  vellorin-pack --extract notes -o notes.txt --defaults-out notes.def\n"
     "  vellorin-pack --update notes letters/*\n"
     "\n"
-    "A UTF-8 text is turned into code page 437 and its line ends into CR LF.\n"
+    "A UTF-8 text is turned into code page 437 and its line ends into CR LF;\n"
+    "a TAB inside a line becomes spaces to the next multiple of 8 columns, and\n"
+    "a text gets a final line end when it has none.\n"
     "The password keeps casual readers out; it is stored in the file\n"
     "unencrypted, like the text itself.\n";
 
@@ -75,6 +80,7 @@ struct Options {
   std::string defaultsOut;
   std::string passwordFile;
   std::string stub;
+  std::string encoding;
   bool askPassword = false;
   bool raw = false;
 };
@@ -114,6 +120,7 @@ void CheckCombination(const Options& o) {
       {"--password-file", !o.passwordFile.empty(), c == Command::Pack || c == Command::Extract},
       {"--ask-password", o.askPassword, c == Command::Pack || c == Command::Extract},
       {"--raw", o.raw, c == Command::Pack || c == Command::Extract},
+      {"--encoding", !o.encoding.empty(), c == Command::Pack},
       {"--stub", !o.stub.empty(), c == Command::Pack || c == Command::Update},
   };
   for (const Use& use : uses) {
@@ -123,6 +130,7 @@ void CheckCombination(const Options& o) {
   if (!o.passwordFile.empty() && o.askPassword) {
     throw Failure{"--password-file and --ask-password exclude each other", 2};
   }
+  if (o.raw && !o.encoding.empty()) throw Failure{"--raw and --encoding exclude each other", 2};
   if (o.files.empty()) throw Failure{"no input given (see --help)", 2};
   if (c != Command::Update && o.files.size() > 1) {
     throw Failure{"more than one input: " + o.files[0] + " and " + o.files[1], 2};
@@ -164,6 +172,8 @@ Options ParseArguments(int argc, char** argv) {
       options.raw = true;
     } else if (a == "--stub") {
       options.stub = value(i);
+    } else if (a == "--encoding") {
+      options.encoding = value(i);
     } else if (a == "--password" || a.rfind("--password=", 0) == 0) {
       throw Failure{
           "a password on the command line is visible to every user; use --password-file or --ask-password",
@@ -186,9 +196,14 @@ Options ParseArguments(int argc, char** argv) {
   return options;
 }
 
-std::string DefaultsRecordBytes(const Options& options) {
-  std::string path = options.defaultsFile;
-  if (path.empty() && fs::exists("VELLORIN.DEF")) path = "VELLORIN.DEF";
+// The settings file packing takes: the one named, else VELLORIN.DEF here
+// when there is one; empty for the built-in settings.
+std::string DefaultsPath(const Options& options) {
+  if (!options.defaultsFile.empty()) return options.defaultsFile;
+  return fs::exists("VELLORIN.DEF") ? "VELLORIN.DEF" : "";
+}
+
+std::string DefaultsRecordBytes(const std::string& path) {
   if (path.empty()) return {ExampleRecordBytes.begin(), ExampleRecordBytes.end()};
   const std::string bytes = pack::ReadWholeFile(path);
   if (bytes.size() != DefaultsRecordSize) {
@@ -205,10 +220,16 @@ std::string DefaultsRecordBytes(const Options& options) {
 
 std::string Password(const Options& options) {
   std::string password;
+  // An empty password would make a file that opens for anyone, though it
+  // was asked to be protected.
   if (!options.passwordFile.empty()) {
     password = pack::PasswordFromFile(options.passwordFile);
+    if (password.empty()) {
+      throw Failure{options.passwordFile + ": its first line is empty, and an empty password protects nothing"};
+    }
   } else if (options.askPassword) {
     password = pack::AskPassword(true);
+    if (password.empty()) throw Failure{"an empty password protects nothing; nothing written"};
   }
   if (password.size() > MaxPasswordLength) {
     throw Failure{"a password has at most 20 characters; this one has " + std::to_string(password.size())};
@@ -217,19 +238,16 @@ std::string Password(const Options& options) {
 }
 
 int PackCommand(const Options& options) {
-  const std::string record = DefaultsRecordBytes(options);
+  const std::string stubPath = pack::FindStub(options.stub);
+  const std::string defaultsPath = DefaultsPath(options);
+  pack::CheckOutput(options.output, {{options.files[0], "the text being packed"},
+                                     {defaultsPath, "the settings file"},
+                                     {stubPath, "the viewer program"},
+                                     {options.passwordFile, "the password file"}});
+  const std::string record = DefaultsRecordBytes(defaultsPath);
+  const std::string stub = pack::ReadViewerProgram(stubPath).Bytes;
+  const std::string text = pack::PackedText(options.files[0], options.raw, options.encoding);
   const std::string password = Password(options);
-  const std::string stub = pack::StubBytes(pack::FindStub(options.stub));
-  std::string text = pack::ReadWholeFile(options.files[0]);
-  if (!options.raw) {
-    pack::ConvertedText converted = pack::ConvertText(text);
-    if (converted.replaced > 0) {
-      std::cerr
-          << "vellorin-pack: warning: " << converted.replaced
-          << " character(s) have no equivalent in the viewer's character set and were replaced by '?'\n";
-    }
-    text = std::move(converted.bytes);
-  }
   std::string block(PasswordBlockSize, '\0');
   block[0] = static_cast<char>(password.size());
   block.replace(1, password.size(), password);

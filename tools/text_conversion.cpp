@@ -1,6 +1,7 @@
 #include "tools/text_conversion.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "common/cp437.h"
 
@@ -40,33 +41,102 @@ std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& out) {
 
 }  // namespace
 
+TextPosition PositionOf(std::string_view text, std::size_t at) {
+  TextPosition position;
+  for (std::size_t i = 0; i < at; ++i) {
+    const auto byte = static_cast<std::uint8_t>(text[i]);
+    if (byte == '\n') {
+      ++position.Line;
+      position.Column = 1;
+    } else if ((byte & 0xC0) != 0x80) {  // continuation bytes add no column
+      ++position.Column;
+    }
+  }
+  return position;
+}
+
+namespace {
+
+// Builds the converted text one character at a time, knowing the column.
+class Converter {
+ public:
+  explicit Converter(std::size_t size) { result_.bytes.reserve(size + size / 32 + 2); }
+
+  void LineFeed() {
+    if (result_.bytes.empty() || result_.bytes.back() != '\r') result_.bytes.push_back('\r');
+    result_.bytes.push_back('\n');
+    column_ = 0;
+  }
+
+  void Tab() {
+    const std::size_t next = (column_ / TabStop + 1) * TabStop;
+    if (column_ == 0 && AtParagraphStart()) {
+      result_.bytes.push_back('\t');
+    } else {
+      result_.bytes.append(next - column_, ' ');
+    }
+    column_ = next;
+  }
+
+  void Char(char c) {
+    result_.bytes.push_back(c);
+    ++column_;
+  }
+
+  void Unmappable() {
+    Char(ReplacementChar);
+    ++result_.replaced;
+  }
+
+  ConvertedText Finish() {
+    std::string& bytes = result_.bytes;
+    if (bytes.size() < 2 || bytes.compare(bytes.size() - 2, 2, "\r\n") != 0) {
+      bytes += "\r\n";
+    }
+    return std::move(result_);
+  }
+
+ private:
+  bool AtParagraphStart() const { return result_.bytes.empty() || result_.bytes.back() == '\n'; }
+
+  ConvertedText result_;
+  std::size_t column_ = 0;  // characters since the paragraph began, TABs expanded
+};
+
+}  // namespace
+
 ConvertedText ConvertText(std::string_view text) {
-  ConvertedText result;
-  result.bytes.reserve(text.size() + text.size() / 32);
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  Converter out(text.size());
   for (std::size_t i = 0; i < text.size();) {
     const auto byte = static_cast<std::uint8_t>(text[i]);
     if (byte == '\n') {
-      if (result.bytes.empty() || result.bytes.back() != '\r') result.bytes.push_back('\r');
-      result.bytes.push_back('\n');
+      out.LineFeed();
+      ++i;
+    } else if (byte == '\t') {
+      out.Tab();
       ++i;
     } else if (byte < 0x80) {
-      result.bytes.push_back(static_cast<char>(byte));
+      out.Char(static_cast<char>(byte));
       ++i;
     } else {
       char32_t u = 0;
       const std::size_t length = DecodeUtf8(text, i, u);
-      const auto c = length == 0 ? std::nullopt : cp437::FromUnicode(u);
-      if (c) {
-        result.bytes.push_back(static_cast<char>(*c));
-      } else {
-        result.bytes.push_back(ReplacementChar);
-        ++result.replaced;
+      if (length == 0) {
+        ConvertedText refused;
+        refused.invalid = PositionOf(text, i);
+        refused.invalidByte = byte;
+        return refused;
       }
-      i += length == 0 ? 1 : length;
+      if (const auto c = cp437::FromUnicode(u)) {
+        out.Char(static_cast<char>(*c));
+      } else {
+        out.Unmappable();
+      }
+      i += length;
     }
   }
-  return result;
+  return out.Finish();
 }
 
 }  // namespace vellorin::pack

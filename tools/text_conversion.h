@@ -4,22 +4,47 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace vellorin::pack {
 
+// Where a byte lies in a text as an editor counts it: lines from 1, and
+// columns from 1 in characters, not bytes.
+struct TextPosition {
+  std::size_t Line = 1;
+  std::size_t Column = 1;
+};
+
+// The position of the byte at index at of a text whose bytes before it are
+// UTF-8.
+TextPosition PositionOf(std::string_view utf8, std::size_t at);
+
 struct ConvertedText {
   std::string bytes;
   std::size_t replaced = 0;  // characters with no place in code page 437
+  // The first byte that is not part of a UTF-8 character; bytes is then
+  // empty, since guessing at what was meant would show the wrong letters.
+  std::optional<TextPosition> invalid;
+  std::uint8_t invalidByte = 0;
 };
 
 // The character written for one that has no place in code page 437.
 inline constexpr char ReplacementChar = '?';
 
+// The columns of the TAB stops that a TAB inside a line moves to.
+inline constexpr std::size_t TabStop = 8;
+
 // A line feed alone becomes CR LF (a CR LF pair stays); UTF-8 characters
 // become their code page 437 bytes; a leading byte-order mark is dropped.
-// Anything that is not UTF-8, or has no equivalent, becomes '?', counted.
+// A TAB that opens a paragraph stays, since the viewer indents the paragraph
+// for it; any other TAB becomes the spaces that reach the next TAB stop, as
+// an editor shows it (the viewer would draw it as a glyph). A text that does
+// not end with a line end gets one, since the viewer leaves the last byte
+// of such a text off the screen; an empty text becomes one empty paragraph,
+// which the viewer can open. A character without an equivalent becomes '?',
+// counted; input that is not UTF-8 is refused.
 ConvertedText ConvertText(std::string_view utf8);
 
 }  // namespace vellorin::pack

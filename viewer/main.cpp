@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "common/block_file.h"
 #include "common/elf_length.h"
 #include "common/screen_kit.h"
 #include "common/terminal_backend.h"
@@ -31,6 +32,9 @@ int main(int argc, char** argv) {
   kit::Start(terminal);
   // The running executable itself, whatever its name or path.
   const std::string self = "/proc/self/exe";
+  // A file that may be run but not read (mode 711, another user's) ends with
+  // the reason its open gives, access denied, not as a file cut short.
+  if (const int err = BlockFile().Open(self); err != 0) kit::RuntimeErrorFromErrno(err, kSiteOwnLength);
   const auto stubSize = ElfFileLength(self);
   if (!stubSize) kit::RuntimeError(ErrorCode::ReadPastEnd, kSiteOwnLength);
   stub::RunStub({self, *stubSize, plain}, argc, argv);

@@ -106,18 +106,17 @@ class DamagedFiles(HostileCase):
         self.assert_terminal_usable()
 
     def test_empty_input_file_packed_then_run(self):
+        # Packing makes an empty text one empty paragraph, which opens.
         empty = os.path.join(self.dir, "empty.txt")
         open(empty, "wb").close()
         out = os.path.join(self.dir, "empty")
         packed = subprocess.run([PACK, "--stub", STUB, empty, "-o", out], capture_output=True,
                                 text=True)
-        if packed.returncode != 0:
-            # Refusing an empty text is as good as packing it: nothing is written.
-            self.assertFalse(os.path.exists(out))
-            self.assertTrue(packed.stderr.strip())
-            return
+        self.assertEqual(packed.returncode, 0, packed.stderr)
         self.tmux.start(out, cwd=self.dir)
-        self.assertIn("Runtime error 100 at ", self.ends(100))
+        self.tmux.wait_text("Use Keys")
+        self.tmux.keys("Escape")
+        self.assertIn("EXIT=0", self.tmux.wait_exit())
         self.assert_terminal_usable()
 
 

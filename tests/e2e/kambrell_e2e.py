@@ -1,5 +1,6 @@
-"""The defaults editor in tmux at 80x25: a whole dialogue, a file that may
-not be replaced, and Ctrl-C at a question."""
+"""The defaults editor in tmux at 80x25: a whole dialogue, a file that
+cannot be written (refused before the first question, or failing at the
+end with its reason), and Ctrl-C at a question."""
 import os
 import shutil
 import subprocess
@@ -84,20 +85,49 @@ class KambrellTest(unittest.TestCase):
             self.assertEqual(f.read(), bytes.fromhex("1F02123F0515183908120202711741104211431244"))
         self.assertEqual(os.listdir(self.folder), ["VELLORIN.DEF"])
 
-    def test_read_only_defaults_file_is_kept(self):
-        # File modes bind every user but root, so the editor runs as nobody.
+    def as_nobody(self):
+        """The command that runs a copy of the editor in the work folder as
+        an unprivileged user, for whom file modes hold (root passes them)."""
         os.chmod(self.tmux.dir, 0o755)
         os.chmod(self.folder, 0o777)
         program = os.path.join(self.folder, "kambrell")
         shutil.copy(KAMBRELL, program)
         os.chmod(program, 0o755)
+        if os.geteuid() == 0:
+            return "setpriv --reuid=nobody --regid=nogroup --clear-groups ./kambrell"
+        return "./kambrell"
+
+    def assert_refused_before_asking(self, command, reason):
+        before = sorted(os.listdir(self.folder))
+        self.tmux.start(command, cwd=self.folder)
+        screen = self.tmux.wait_exit()
+        self.assertIn("EXIT=1", screen)
+        # The line is longer than the terminal's 80 columns: rows are joined.
+        self.assertIn("kambrell: cannot write VELLORIN.DEF here: %s." % reason, "".join(screen.split("\n")))
+        self.assertNotIn("Choose", screen)
+        self.assertEqual(sorted(os.listdir(self.folder)), before)
+
+    def test_read_only_defaults_file_refused_before_asking(self):
+        # The mode binds root too: no one need run as another user.
         with open(self.defaults, "wb") as f:
             f.write(EARLIER)
         os.chmod(self.defaults, 0o444)
-        command = "./kambrell"
-        if os.geteuid() == 0:
-            command = "setpriv --reuid=65534 --regid=65534 --clear-groups ./kambrell"
-        self.tmux.start(command, cwd=self.folder)
+        self.assert_refused_before_asking(KAMBRELL, "the file is read-only (Permission denied)")
+        with open(self.defaults, "rb") as f:
+            self.assertEqual(f.read(), EARLIER)
+
+    def test_folder_it_may_not_write_in_refused_before_asking(self):
+        command = self.as_nobody()
+        os.chmod(self.folder, 0o555)
+        try:
+            self.assert_refused_before_asking(command, "no file may be made in its folder (Permission denied)")
+        finally:
+            os.chmod(self.folder, 0o777)
+
+    def test_a_write_that_fails_at_the_end_says_why_and_fails(self):
+        # The folder is writable when the dialogue starts and no longer when
+        # it ends: the editor runs as an unprivileged user, whom that binds.
+        self.tmux.start(self.as_nobody(), cwd=self.folder)
         self.answer("Choose a screen background color by typing a number:", "8")
         self.answer("border around the text window? (Y/N)", "n")
         for prompt, value in (("left margin", "1"), ("right margin", "1"), ("top margin", "0"),
@@ -111,12 +141,15 @@ class KambrellTest(unittest.TestCase):
         for colour, digit, code in (("second", "4", "+"), ("third", "1", "{"), ("fourth", "6", "}")):
             self.answer("Choose %s text color:" % colour, digit)
             self.answer("use to set the %s color:" % colour, code)
-        self.answer("Are your choices all OK? Y/N", "y")
-        screen = self.tmux.wait_text("EXIT=0")
-        self.assertIn("Unable to write file VELLORIN.DEF.\nYou may be out of disk space.\n", screen)
-        with open(self.defaults, "rb") as f:
-            self.assertEqual(f.read(), EARLIER)
-        self.assertEqual(sorted(os.listdir(self.folder)), ["VELLORIN.DEF", "kambrell"])
+        self.tmux.wait_text("Are your choices all OK? Y/N")
+        os.chmod(self.folder, 0o555)
+        self.tmux.keys("y")
+        screen = self.tmux.wait_exit()
+        os.chmod(self.folder, 0o777)
+        self.assertIn("EXIT=1", screen)
+        self.assertIn("Unable to write file VELLORIN.DEF.\nYou may be out of disk space.\n"
+                      "Reason: no file may be made in its folder (Permission denied).\n", screen)
+        self.assertEqual(sorted(os.listdir(self.folder)), ["kambrell"])
 
     def test_ctrl_c_at_a_question_writes_nothing(self):
         self.tmux.start(KAMBRELL, cwd=self.folder)

@@ -1,6 +1,7 @@
 """vellorin-pack from the outside: the bytes it writes, its refusals, and
 what a packed file does in a terminal, in a pipe and after installing."""
 import os
+import shutil
 import stat
 import subprocess
 import tempfile
@@ -43,8 +44,12 @@ class PackBytes(unittest.TestCase):
             ("LF to CR LF", b"one\ntwo\n", [], b"one\r\ntwo\r\n"),
             ("CR LF kept", b"one\r\ntwo\r\n", [], b"one\r\ntwo\r\n"),
             ("box drawing and accents", "\u250c\u2500\u2510 caf\u00e9\n".encode(), [], b"\xda\xc4\xbf caf\x82\r\n"),
-            ("BOM dropped", b"\xef\xbb\xbfhi", [], b"hi"),
-            ("raw", b"\xef\xbb\xbfa\nb\xff", ["--raw"], b"\xef\xbb\xbfa\nb\xff"),
+            ("BOM dropped", b"\xef\xbb\xbfhi\n", [], b"hi\r\n"),
+            ("final line end added", b"hello world", [], b"hello world\r\n"),
+            ("empty text is one empty paragraph", b"", [], b"\r\n"),
+            ("TAB inside a line expanded, leading TAB kept", b"1\tMilk\n\tIndented\n", [],
+             b"1       Milk\r\n\tIndented\r\n"),
+            ("raw keeps every byte", b"\xef\xbb\xbfa\tx\nb\xff", ["--raw"], b"\xef\xbb\xbfa\tx\nb\xff"),
         ]
         for name, text, args, expected in cases:
             with self.subTest(name):
@@ -155,6 +160,7 @@ class FilesAlreadySent(unittest.TestCase):
             ("with a password", "secret notes\n".encode(), b"", ["--password-file"], []),
             ("raw", b"\xef\xbb\xbfbytes\nas\rthey\r\r\nare\xff", b"", [], ["--raw"]),
             ("empty text", b"", b"", [], []),
+            ("no final line end", b"last line", b"", [], []),
         ]
         password = self.write("pw", b"Open Sesame\n")
         for name, text, record, password_args, raw in cases:
@@ -172,8 +178,9 @@ class FilesAlreadySent(unittest.TestCase):
                 result = subprocess.run(extract, capture_output=True)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 if not raw:
-                    self.assertEqual(read(self.path("back.txt")).replace(b"\r\n", b"\n"),
-                                     text.replace(b"\r\n", b"\n"))
+                    # Packing gives a text without a final line end one.
+                    plain = text.replace(b"\r\n", b"\n")
+                    self.assertEqual(read(self.path("back.txt")), plain if plain.endswith(b"\n") else plain + b"\n")
                 again = [*raw, "--defaults", self.path("back.def")]
                 if password_args:
                     again += ["--password-file", password]
@@ -356,6 +363,254 @@ class FilesAlreadySent(unittest.TestCase):
                      ["--info", "a", "--update", "b"], ["--extract", "a", "--defaults", "d"]):
             with self.subTest(args):
                 self.assertEqual(run_pack(*args).returncode, 2)
+
+
+def snapshot(folder):
+    """Every entry of folder: kind and mode, size, modification time, inode
+    and bytes, so that a refusal is seen to have changed nothing at all."""
+    state = {}
+    for name in os.listdir(folder):
+        path = os.path.join(folder, name)
+        info = os.lstat(path)
+        entry = (info.st_mode, info.st_size, info.st_mtime_ns, info.st_ino)
+        if stat.S_ISREG(info.st_mode):
+            entry += (read(path),)
+        state[name] = entry
+    return state
+
+
+NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+
+
+class Refusals(unittest.TestCase):
+    """What a new user may try that would lose an input or weaken a file:
+    each is refused in one line with exit status 1, before anything is
+    written, and the folder stays as it was."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="vellorin-refusals-")
+        self.stub = os.path.join(self.dir, "viewer")
+        shutil.copy(STUB, self.stub)
+        self.write("budget.txt", b"Rent\t500\nFood\t300\n")
+        self.write("VELLORIN.DEF", sdfile.EXAMPLE_RECORD)
+        self.write("other.def", sdfile.record(BorderStyle=1))
+        self.write("pw", b"Sesame\n")
+        self.write("empty-pw", b"")
+        self.write("blank-line-pw", b"\nsecond line\n")
+        os.mkdir(self.path("folder"))
+        self.write("latin1.txt", "Gr\u00f6\u00dfe caf\u00e9\n".encode("latin-1"))
+        self.write("utf16.txt", "hi there\n".encode("utf-16"))
+        self.write("late.txt", "line one\nline two \u00e9\nthird \xff".encode("utf-8").replace(b"\xc3\xbf", b"\xff"))
+        self.write("letter", b"")  # becomes a self-displaying file below
+        subprocess.run([PACK, self.path("budget.txt"), "-o", self.path("letter"), "--stub", self.stub],
+                       check=True, capture_output=True)
+        self.write("readonly", b"kept as it is")
+        os.chmod(self.path("readonly"), 0o444)
+        os.link(self.path("budget.txt"), self.path("budget-link"))
+        os.symlink("budget.txt", self.path("budget-symlink"))
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        return self.path(name)
+
+    def test_each_refusal_writes_nothing(self):
+        budget, letter = "budget.txt", "letter"
+        cases = [
+            ("-o names the text", [budget, "-o", budget], "text being packed"),
+            ("-o names a second name of the text", [budget, "-o", "budget-link"], "text being packed"),
+            ("-o names a link to the text", [budget, "-o", "budget-symlink"], "text being packed"),
+            ("-o names --defaults", [budget, "--defaults", "other.def", "-o", "other.def"], "settings file"),
+            ("-o names the VELLORIN.DEF taken", [budget, "-o", "VELLORIN.DEF"], "settings file"),
+            ("-o names --stub", [budget, "--stub", "viewer", "-o", "viewer"], "viewer program"),
+            ("-o names --password-file", [budget, "--password-file", "pw", "-o", "pw"], "password file"),
+            ("-o names a read-only file", [budget, "-o", "readonly"], "read-only"),
+            ("empty --password-file", [budget, "--password-file", "empty-pw", "-o", "new"], "empty password"),
+            ("--password-file whose first line is empty", [budget, "--password-file", "blank-line-pw", "-o", "new"],
+             "empty password"),
+            ("a folder as --password-file", [budget, "--password-file", "folder", "-o", "new"], "is a folder"),
+            ("a folder as the text", ["folder", "-o", "new"], "is a folder"),
+            ("a program that is no viewer as --stub", [budget, "--stub", PACK, "-o", "new"], "not a viewer program"),
+            ("Latin-1 text", ["latin1.txt", "-o", "new"], "not UTF-8 at line 1, column 3"),
+            ("UTF-16 text", ["utf16.txt", "-o", "new"], "--encoding UTF-16"),
+            ("bad byte on a later line", ["late.txt", "-o", "new"], "not UTF-8 at line 3, column 7"),
+            ("--update with a program that is no viewer", ["--update", letter, "--stub", PACK],
+             "not a viewer program"),
+            ("--update of the viewer's own file", ["--update", letter, "--stub", letter], "appended"),
+            ("--extract -o the password file", ["--extract", letter, "-o", "pw", "--password-file", "pw"],
+             "password file"),
+            ("--extract -o a read-only file", ["--extract", letter, "-o", "readonly"], "read-only"),
+            ("--extract --defaults-out a read-only file", ["--extract", letter, "--defaults-out", "readonly"],
+             "read-only"),
+        ]
+        for name, args, reason in cases:
+            with self.subTest(name):
+                before = snapshot(self.dir)
+                # Root included: the checks do not rest on permissions root passes.
+                result = subprocess.run([PACK, *args], capture_output=True, cwd=self.dir, timeout=30)
+                message = result.stderr.decode(errors="replace")
+                self.assertEqual(result.returncode, 1, message)
+                self.assertEqual(message.count("\n"), 1, message)
+                self.assertTrue(message.startswith("vellorin-pack: "), message)
+                self.assertIn(reason, message)
+                self.assertEqual(result.stdout, b"")
+                self.assertEqual(snapshot(self.dir), before)
+
+    def test_update_of_many_files_with_a_program_that_is_no_viewer(self):
+        letters = []
+        for name in ("a", "b"):
+            letters.append(self.path(name))
+            subprocess.run([PACK, self.path("budget.txt"), "-o", letters[-1]], check=True)
+        before = snapshot(self.dir)
+        result = subprocess.run([PACK, "--update", *letters, "--stub", PACK], capture_output=True, text=True)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, "")
+        self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
+        self.assertEqual(snapshot(self.dir), before)
+        self.assertIn("version 1", run_pack("--info", letters[0], text=True).stdout)
+
+    def test_unknown_encoding_is_a_usage_error(self):
+        before = snapshot(self.dir)
+        result = subprocess.run([PACK, "latin1.txt", "--encoding", "NO-SUCH", "-o", "new"], capture_output=True,
+                                text=True, cwd=self.dir)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("NO-SUCH", result.stderr)
+        self.assertEqual(snapshot(self.dir), before)
+
+    def test_enter_twice_at_ask_password_sets_no_empty_password(self):
+        tmux = sdfile.Tmux()
+        try:
+            tmux.start("%s budget.txt --ask-password -o new" % PACK, cwd=self.dir)
+            tmux.wait_text("Password:")
+            tmux.keys("Enter")
+            tmux.wait_text("Password again:")
+            tmux.keys("Enter")
+            screen = tmux.wait_exit()
+            self.assertIn("EXIT=1", screen)
+            self.assertIn("empty password protects nothing", screen)
+        finally:
+            tmux.close()
+        self.assertFalse(os.path.exists(self.path("new")))
+
+    def test_output_in_a_folder_the_user_may_not_write(self):
+        # Root writes into any folder, so the tool runs as nobody, for whom
+        # the folder's mode holds.
+        os.chmod(self.dir, 0o755)
+        for name in os.listdir(self.dir):
+            if not os.path.islink(self.path(name)):
+                os.chmod(self.path(name), 0o755 if os.path.isdir(self.path(name)) else 0o644)
+        os.chmod(self.path("readonly"), 0o444)
+        command = [PACK, "budget.txt", "-o", "letter", "--stub", "viewer"]
+        if os.geteuid() == 0:
+            command = NOBODY + command
+        before = snapshot(self.dir)
+        result = subprocess.run(command, capture_output=True, text=True, cwd=self.dir)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("read-only", result.stderr)
+        self.assertEqual(snapshot(self.dir), before)
+
+
+class Encodings(unittest.TestCase):
+    """--encoding reads texts that are not UTF-8 through iconv."""
+
+    def test_other_encodings_come_out_as_their_letters(self):
+        folder = tempfile.mkdtemp(prefix="vellorin-encodings-")
+        try:
+            text = "Gr\u00f6\u00dfe caf\u00e9\n"
+            cases = [
+                ("Latin-1", "LATIN1", text.encode("latin-1")),
+                ("Windows-1252", "WINDOWS-1252", text.encode("cp1252")),
+                ("UTF-16 with its byte-order mark", "UTF-16", text.encode("utf-16")),
+            ]
+            for name, encoding, data in cases:
+                with self.subTest(name):
+                    source = os.path.join(folder, "in.txt")
+                    with open(source, "wb") as f:
+                        f.write(data)
+                    out = os.path.join(folder, "doc")
+                    result = run_pack(source, "--encoding", encoding, "-o", out, text=True)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(result.stderr, "")  # every letter has its place in the viewer's set
+                    self.assertEqual(run_pack("--extract", out).stdout.decode("utf-8"), text)
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+    def test_raw_texts_the_viewer_cannot_show_whole_are_warned_about(self):
+        folder = tempfile.mkdtemp(prefix="vellorin-raw-")
+        try:
+            for name, data, warning in [("no final line end", b"hello world", "last character"),
+                                        ("empty", b"", "empty"), ("whole", b"hello\r\n", None)]:
+                with self.subTest(name):
+                    source = os.path.join(folder, "in.txt")
+                    with open(source, "wb") as f:
+                        f.write(data)
+                    result = run_pack(source, "--raw", "-o", os.path.join(folder, "doc"), text=True)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    if warning:
+                        self.assertIn("warning", result.stderr)
+                        self.assertIn(warning, result.stderr)
+                    else:
+                        self.assertEqual(result.stderr, "")
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+class EveryCharacterOnTheScreen(unittest.TestCase):
+    """Texts packed from what users write, read in tmux at 80x25."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="vellorin-screens-")
+        self.tmux = sdfile.Tmux()
+
+    def tearDown(self):
+        self.tmux.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def show(self, text):
+        """Packs text and starts it; returns the first screen as rows."""
+        source = os.path.join(self.dir, "in.txt")
+        with open(source, "wb") as f:
+            f.write(text)
+        doc = os.path.join(self.dir, "doc")
+        subprocess.run([PACK, source, "-o", doc], check=True, capture_output=True)
+        self.tmux.start(doc, cwd=self.dir)
+        return self.tmux.wait_text("Use Keys").split("\n")
+
+    def leave(self):
+        self.tmux.keys("Escape")
+        self.assertIn("EXIT=0", self.tmux.wait_exit())
+
+    def test_text_without_a_final_line_end_shows_its_last_character(self):
+        screen = self.show(b"hello world")
+        self.assertEqual(screen[0].rstrip(), " hello world")
+        self.leave()
+
+    def test_last_row_of_a_long_text_without_a_final_line_end(self):
+        self.show(b"\n".join(b"%d" % n for n in range(1, 3001)))
+        self.tmux.keys("End")
+        self.tmux.wait_for(lambda s: " 1\n" not in s)
+        for _ in range(5):  # End shows the last block; the pages after it lead to the end
+            self.tmux.keys("PgDn")
+        screen = self.tmux.wait_text(" 3000").split("\n")
+        self.assertEqual([row.rstrip() for row in screen[:24] if row.strip()][-1], " 3000")
+        self.leave()
+
+    def test_empty_text_opens_an_empty_window(self):
+        screen = self.show(b"")
+        self.assertEqual([row[1:79].strip() for row in screen[:24]], [""] * 24)
+        self.leave()
+
+    def test_tabs_inside_a_line_are_spaces_to_the_next_stop(self):
+        screen = self.show(b"1\tMilk\n22\tEggs\n")
+        self.assertEqual(screen[0].rstrip(), " 1       Milk")
+        self.assertEqual(screen[1].rstrip(), " 22      Eggs")
+        self.leave()
 
 
 class PackedFile(unittest.TestCase):
