@@ -5,7 +5,9 @@
 // a printout can be checked byte for byte.
 #pragma once
 
+#ifndef _WIN32
 #include <signal.h>
+#endif
 
 #include <string>
 #include <string_view>
@@ -31,6 +33,8 @@ class Printer {
   virtual void Send(std::string_view bytes) = 0;
 };
 
+// The Windows viewer has its own device printer (windows/printer_device.h).
+#ifndef _WIN32
 // The printer device, or a plain file standing in for it.
 class DevicePrinter final : public Printer {
  public:
@@ -48,6 +52,7 @@ class DevicePrinter final : public Printer {
   int fd_ = -1;
   struct sigaction savedPipeAction_ {};
 };
+#endif
 
 // A printer that keeps everything it is sent.
 class MemoryPrinter final : public Printer {
