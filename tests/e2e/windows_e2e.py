@@ -93,7 +93,7 @@ def seen(glyph, ink, paper):
 
 
 def cells(tmux):
-    grid = termmodel.parse_capture(tmux.screen(colours=True), 80, 25)
+    grid = termmodel.parse_capture(tmux.screen(colours=True), tmux.width, tmux.height)
     return [[seen(*cell) for cell in row] for row in grid]
 
 
@@ -139,8 +139,8 @@ class WindowsViewer(unittest.TestCase):
             env += " VELLORIN_PRINTER='%s'" % printer
         return " ".join([env, WINE, path] + ["'%s'" % a for a in args])
 
-    def terminal(self, command):
-        tmux = sdfile.Tmux()
+    def terminal(self, command, width=80, height=25):
+        tmux = sdfile.Tmux(width, height)
         self.terminals.append(tmux)
         tmux.start(command)
         return tmux
@@ -179,6 +179,20 @@ class WindowsViewer(unittest.TestCase):
                     self.wait_same(linux, windows, "after " + linux_key)
                 windows.keys("Escape")
                 self.assertIn("EXIT=0", windows.wait_exit(20))
+
+    def test_a_larger_window_shows_the_screen_in_its_middle(self):
+        linux_path, windows_path = self.pack("centred")
+        linux = self.terminal(linux_path, 100, 30)
+        windows = self.terminal(self.wine_command(windows_path), 100, 30)
+        linux.wait_text(FIRST)
+        self.wait_same(linux, windows, "first screen at 100x30")
+        # The text's first letter, in screen column 2, moved down 2 rows and right 10 columns.
+        self.assertEqual(cells(windows)[2][11][0], "T")
+        before = cells(linux)
+        linux.keys("NPage")
+        linux.wait_for(lambda s: cells(linux) != before)
+        windows.keys("NPage")
+        self.wait_same(linux, windows, "after NPage at 100x30")
 
     def run_windows(self, path, *args, stdout=subprocess.PIPE):
         return subprocess.run([WINE, path, *args], env=self.env, stdin=subprocess.DEVNULL, stdout=stdout,
