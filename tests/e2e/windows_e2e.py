@@ -45,6 +45,8 @@ def find_wineserver():
 
 
 WINE = find_wine()
+CUPSD = shutil.which("cupsd") or ("/usr/sbin/cupsd" if os.access("/usr/sbin/cupsd", os.X_OK) else None)
+LPADMIN = shutil.which("lpadmin") or ("/usr/sbin/lpadmin" if os.access("/usr/sbin/lpadmin", os.X_OK) else None)
 
 # Accented letters, box drawing, shades, Greek and symbols of the code page,
 # the colour codes of the settings (~ + { }), a TAB-indented paragraph, long
@@ -95,6 +97,54 @@ def seen(glyph, ink, paper):
 def cells(tmux):
     grid = termmodel.parse_capture(tmux.screen(colours=True), tmux.width, tmux.height)
     return [[seen(*cell) for cell in row] for row in grid]
+
+
+class PrivateCups:
+    """A CUPS scheduler of the test's own, in a temporary folder, reached
+    only through its Unix socket, with one raw queue on a file as the
+    default printer. Wine lists its queues as Windows printers."""
+
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix="vellorin-cups-")
+        for sub in ("spool", "cache", "state", "log", "tmp", "out"):
+            os.makedirs(os.path.join(self.dir, sub))
+        self.socket = os.path.join(self.dir, "cups.sock")
+        with open(os.path.join(self.dir, "cupsd.conf"), "w") as f:
+            f.write("Listen %s\nBrowsing Off\nWebInterface No\nDefaultAuthType None\n"
+                    "PreserveJobFiles Yes\n<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                    "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n"
+                    % self.socket)
+        with open(os.path.join(self.dir, "cups-files.conf"), "w") as f:
+            f.write("".join("%s %s\n" % pair for pair in [
+                ("ServerRoot", self.dir), ("RequestRoot", self.dir + "/spool"),
+                ("CacheDir", self.dir + "/cache"), ("StateDir", self.dir + "/state"),
+                ("TempDir", self.dir + "/tmp"), ("ErrorLog", self.dir + "/log/error_log"),
+                ("AccessLog", self.dir + "/log/access_log"), ("PageLog", self.dir + "/log/page_log"),
+                ("FileDevice", "Yes")]))
+        self.env = dict(os.environ, CUPS_SERVER=self.socket)
+        self.daemon = subprocess.Popen([CUPSD, "-f", "-c", self.dir + "/cupsd.conf", "-s",
+                                        self.dir + "/cups-files.conf"], stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+        deadline = time.time() + 20
+        while not os.path.exists(self.socket) and time.time() < deadline:
+            time.sleep(0.05)
+        for args in (["-p", "office", "-E", "-v", "file://%s/out/office" % self.dir], ["-d", "office"]):
+            subprocess.run([LPADMIN, *args], env=self.env, check=True, capture_output=True, timeout=30)
+
+    def spooled(self, timeout=60):
+        """The data and the control file of the first job, once it is queued."""
+        data = os.path.join(self.dir, "spool", "d00001-001")
+        control = os.path.join(self.dir, "spool", "c00001")
+        deadline = time.time() + timeout
+        while not (os.path.exists(data) and os.path.exists(control)) and time.time() < deadline:
+            time.sleep(0.1)
+        time.sleep(0.5)  # written whole before the control file is
+        return sdfile.read(data), sdfile.read(control)
+
+    def close(self):
+        self.daemon.terminate()
+        self.daemon.wait(timeout=30)
+        shutil.rmtree(self.dir, ignore_errors=True)
 
 
 @unittest.skipUnless(WINE and os.path.exists(WINDOWS_VIEWER), "needs wine64 and the Windows viewer")
@@ -235,8 +285,9 @@ class WindowsViewer(unittest.TestCase):
         shown.keys("Escape")
         self.assertIn("EXIT=0", shown.wait_exit(20))
 
-    def print_in(self, command, printout):
-        """Alt-P: the progress box, then the document from its top, then Esc."""
+    def print_in(self, command, printout=None):
+        """Alt-P: the progress box, then the document from its top, then Esc;
+        what the printer file holds then."""
         tmux = self.terminal(command)
         tmux.wait_text(FIRST, 30)
         tmux.keys("NPage")
@@ -245,7 +296,7 @@ class WindowsViewer(unittest.TestCase):
         tmux.wait_text(FIRST, 60)
         tmux.keys("Escape")
         self.assertIn("EXIT=0", tmux.wait_exit(30))
-        return sdfile.read(printout)
+        return sdfile.read(printout) if printout else None
 
     def test_an_alt_p_printout_is_the_linux_printout(self):
         linux_path, windows_path = self.pack("printed")
@@ -256,6 +307,20 @@ class WindowsViewer(unittest.TestCase):
         self.assertIn("Café naïve über señor ┌─┬─┐".encode("cp437"), expected)
         got = self.print_in(self.wine_command(windows_path, printer="Z:" + windows_printout), windows_printout)
         self.assertEqual(got, expected)
+
+    @unittest.skipUnless(CUPSD and LPADMIN, "needs CUPS")
+    def test_the_default_printer_gets_the_printout_raw_under_the_documents_name(self):
+        linux_path, windows_path = self.pack("letter")
+        linux_printout = os.path.join(self.dir, "letter-lpt1")
+        expected = self.print_in("VELLORIN_PRINTER='%s' %s" % (linux_printout, linux_path), linux_printout)
+        cups = PrivateCups()
+        try:
+            self.print_in("CUPS_SERVER='%s' %s" % (cups.socket, self.wine_command(windows_path, printer="spooler")))
+            data, control = cups.spooled()
+        finally:
+            cups.close()
+        self.assertEqual(data, expected)
+        self.assertIn(b"letter.exe", control)
 
     def test_without_a_default_printer_the_spooler_is_not_ready(self):
         _, windows_path = self.pack("unprintable")
