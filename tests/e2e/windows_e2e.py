@@ -262,6 +262,13 @@ class WindowsViewer(unittest.TestCase):
         with open(into, "wb") as f:
             self.assertEqual(self.run_windows(windows_path, stdout=f).returncode, 0)
         self.assertEqual(sdfile.read(into), expected)
+        # A reader that stops early, as a pager that is quit, ends it quietly.
+        _, long_path = self.pack("long-plain", text=LONG_TEXT)
+        reader = subprocess.Popen([WINE, long_path], env=self.env, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.assertEqual(len(reader.stdout.read(100)), 100)
+        reader.stdout.close()
+        self.assertEqual(reader.wait(timeout=120), 0)
 
     def test_passwords_from_the_wide_command_line(self):
         password = "café"

@@ -1,11 +1,8 @@
 // The viewer of a self-displaying file on Windows: the same stub as on
 // Linux, started from the wide command line, finding its appended blocks
 // behind its PE program and showing them on the console.
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -84,9 +81,6 @@ int wmain(int argc, wchar_t** wargv) {
   // The screen is drawn only on the console, with a keyboard to read;
   // anywhere else (a file, a pipe) the text is written plainly.
   const bool plain = !IsConsole(output) || keyboard == INVALID_HANDLE_VALUE;
-  // Plain text goes out as the very bytes the Linux viewer writes: no line
-  // end is turned into CR LF on the way.
-  _setmode(_fileno(stdout), _O_BINARY);
   kit::ConsoleBackend console(keyboard, output, NoColourRequested());
   console.SetBeforeCloseEnd(kit::RunExitProcedures);
   kit::Start(console);
