@@ -21,6 +21,7 @@ ExternalProject_Add(vellorin_windows_viewer
     -DCMAKE_BUILD_TYPE=Release
     -DVELLORIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}
     -DVELLORIN_OUTPUT_DIR=${VELLORIN_WINDOWS_VIEWER_DIR}
+    -DVELLORIN_VERSION=${PROJECT_VERSION}
   # Its sources are the project's: the sub-build looks at them every time.
   BUILD_ALWAYS ON
   INSTALL_COMMAND "")

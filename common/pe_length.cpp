@@ -64,25 +64,24 @@ class HeaderFile {
   const PeReadAt& readAt_;
 };
 
-// Where the raw data of section index ends, or 0 for a section with none
-// (uninitialised data, whose file pointer means nothing); nothing when the
-// header cannot be read or the data lies beyond the file.
-std::optional<std::uint64_t> SectionEnd(const HeaderFile& file, std::uint64_t tableAt, std::uint32_t index) {
-  std::array<std::uint8_t, kSectionHeaderSize> header{};
-  if (!file.Read(tableAt + static_cast<std::uint64_t>(index) * kSectionHeaderSize, header)) return std::nullopt;
-  const ByteReader reader(header);
-  const std::uint32_t rawSize = *reader.U32(kRawSizeAt);
-  const std::uint32_t rawPointer = *reader.U32(kRawPointerAt);
-  if (rawSize == 0) return 0;
-  if (!file.Holds(rawPointer, rawSize)) return std::nullopt;
-  // Two 32-bit numbers: their sum fits 64 bits whatever a header says.
-  return static_cast<std::uint64_t>(rawPointer) + rawSize;
-}
+// A section's name (8 bytes, NUL-padded) and where its raw data lies; a
+// section without raw data (uninitialised data) has RawSize 0, and its file
+// pointer means nothing.
+struct SectionHeader {
+  std::array<std::uint8_t, 8> Name;
+  std::uint32_t RawPointer;
+  std::uint32_t RawSize;
+};
 
-}  // namespace
+// What the headers say, once every place they name is known to be inside
+// the file.
+struct Headers {
+  std::uint32_t HeadersSize;
+  std::uint64_t TableAt;
+  std::uint16_t SectionCount;
+};
 
-std::optional<std::int64_t> PeFileLength(std::int64_t fileSize, const PeReadAt& readAt) {
-  const HeaderFile file(fileSize, readAt);
+std::optional<Headers> ReadHeaders(const HeaderFile& file) {
   std::array<std::uint8_t, kDosHeaderSize> dos{};
   if (!file.Read(0, dos) || dos[0] != 'M' || dos[1] != 'Z') return std::nullopt;
   const std::uint32_t newHeaderAt = *ByteReader(dos).U32(kNewHeaderPointerAt);
@@ -102,18 +101,62 @@ std::optional<std::int64_t> PeFileLength(std::int64_t fileSize, const PeReadAt& 
   if (magic != kMagicPe32 && magic != kMagicPe32Plus) return std::nullopt;
   const std::uint32_t headersSize = *optionalReader.U32(kSizeOfHeadersAt);
 
-  // The headers' own length, the section table and every section's data
-  // must all be inside the file; the furthest end of them is the program's.
   const std::uint64_t tableAt = optionalAt + optionalSize;
   const std::uint64_t tableSize = static_cast<std::uint64_t>(sectionCount) * kSectionHeaderSize;
   if (!file.Holds(0, headersSize) || !file.Holds(tableAt, tableSize)) return std::nullopt;
-  std::uint64_t end = std::max<std::uint64_t>(headersSize, tableAt + tableSize);
-  for (std::uint32_t i = 0; i < sectionCount; ++i) {
-    const auto sectionEnd = SectionEnd(file, tableAt, i);
-    if (!sectionEnd) return std::nullopt;
-    end = std::max(end, *sectionEnd);
+  return Headers{headersSize, tableAt, sectionCount};
+}
+
+// Section index's header; nothing when it cannot be read or its raw data
+// lies beyond the file.
+std::optional<SectionHeader> ReadSection(const HeaderFile& file, const Headers& headers, std::uint32_t index) {
+  std::array<std::uint8_t, kSectionHeaderSize> bytes{};
+  if (!file.Read(headers.TableAt + static_cast<std::uint64_t>(index) * kSectionHeaderSize, bytes)) {
+    return std::nullopt;
+  }
+  const ByteReader reader(bytes);
+  SectionHeader section{};
+  std::copy_n(bytes.begin(), section.Name.size(), section.Name.begin());
+  section.RawSize = *reader.U32(kRawSizeAt);
+  section.RawPointer = *reader.U32(kRawPointerAt);
+  if (section.RawSize != 0 && !file.Holds(section.RawPointer, section.RawSize)) return std::nullopt;
+  return section;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> PeFileLength(std::int64_t fileSize, const PeReadAt& readAt) {
+  const HeaderFile file(fileSize, readAt);
+  const auto headers = ReadHeaders(file);
+  if (!headers) return std::nullopt;
+  // The headers' own length, the section table and every section's data
+  // are inside the file; the furthest end of them is the program's.
+  std::uint64_t end = std::max<std::uint64_t>(
+      headers->HeadersSize, headers->TableAt + std::uint64_t{headers->SectionCount} * kSectionHeaderSize);
+  for (std::uint32_t i = 0; i < headers->SectionCount; ++i) {
+    const auto section = ReadSection(file, *headers, i);
+    if (!section) return std::nullopt;
+    // Two 32-bit numbers: their sum fits 64 bits whatever a header says.
+    if (section->RawSize != 0) end = std::max(end, std::uint64_t{section->RawPointer} + section->RawSize);
   }
   return static_cast<std::int64_t>(end);
+}
+
+std::optional<PeSection> FindPeSection(std::int64_t fileSize, const PeReadAt& readAt, std::string_view name) {
+  if (name.size() > 8) return std::nullopt;
+  const HeaderFile file(fileSize, readAt);
+  const auto headers = ReadHeaders(file);
+  if (!headers) return std::nullopt;
+  std::array<std::uint8_t, 8> wanted{};
+  std::copy(name.begin(), name.end(), wanted.begin());
+  // Every section is read: a file with one out of place is no program.
+  std::optional<PeSection> found;
+  for (std::uint32_t i = 0; i < headers->SectionCount; ++i) {
+    const auto section = ReadSection(file, *headers, i);
+    if (!section) return std::nullopt;
+    if (section->Name == wanted && !found) found = PeSection{section->RawPointer, section->RawSize};
+  }
+  return found;
 }
 
 std::optional<std::int64_t> PeFileLength(std::span<const std::uint8_t> bytes) {

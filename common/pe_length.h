@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string_view>
 
 namespace vellorin {
 
@@ -28,5 +29,19 @@ std::optional<std::int64_t> PeFileLength(std::int64_t fileSize, const PeReadAt& 
 
 // The same for a file held in memory.
 std::optional<std::int64_t> PeFileLength(std::span<const std::uint8_t> file);
+
+// Where a section's raw data lies in the file.
+struct PeSection {
+  std::uint32_t Offset;
+  std::uint32_t Size;  // 0 for a section without data in the file
+
+  bool operator==(const PeSection&) const = default;
+};
+
+// The first section called name (at most 8 bytes, as the format keeps
+// them), read with the same care; nothing when the file is no PE program,
+// has no such section, or has any section beyond its end. The Windows
+// viewer keeps its version note in the section ".version".
+std::optional<PeSection> FindPeSection(std::int64_t fileSize, const PeReadAt& readAt, std::string_view name);
 
 }  // namespace vellorin

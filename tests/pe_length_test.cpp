@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@ namespace {
 struct Section {
   std::uint32_t RawPointer;
   std::uint32_t RawSize;
+  const char* Name = "";
 };
 
 // Builds the bytes of a small 64-bit PE program: the DOS header pointing at
@@ -49,6 +52,8 @@ class PeBuilder {
     Put16(file, kPeAt + 24, 0x20B);
     Put32(file, kPeAt + 24 + 60, headersSize_);
     for (std::size_t i = 0; i < sections_.size(); ++i) {
+      const std::string name = sections_[i].Name;
+      std::copy_n(name.begin(), std::min<std::size_t>(name.size(), 8), file.begin() + kTableAt + i * 40);
       Put32(file, kTableAt + i * 40 + 16, sections_[i].RawSize);
       Put32(file, kTableAt + i * 40 + 20, sections_[i].RawPointer);
     }
@@ -77,6 +82,19 @@ class PeBuilder {
 
 void Put32(std::vector<std::uint8_t>& f, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) f[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// Reads from a file held in memory.
+PeReadAt ReaderOf(const std::vector<std::uint8_t>& file) {
+  return [&file](std::uint64_t offset, std::span<std::uint8_t> buffer) {
+    if (offset > file.size() || buffer.size() > file.size() - offset) return false;
+    std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(offset), buffer.size(), buffer.begin());
+    return true;
+  };
+}
+
+std::optional<PeSection> Find(const std::vector<std::uint8_t>& file, std::string_view name) {
+  return FindPeSection(static_cast<std::int64_t>(file.size()), ReaderOf(file), name);
 }
 
 struct LengthCase {
@@ -166,6 +184,18 @@ TEST(PeLength, ReadsOnlyInsideTheFile) {
   EXPECT_LE(furthest, file.size());
 }
 
+TEST(PeLength, SectionsAreFoundByTheirWholeName) {
+  const auto file =
+      PeBuilder().Sections({{0x400, 0x200, ".text"}, {0, 0, ".bss"}, {0x600, 0x40, ".version"}}).Appended(42).Build();
+  EXPECT_EQ(Find(file, ".version"), (PeSection{0x600, 0x40}));
+  EXPECT_EQ(Find(file, ".bss"), (PeSection{0, 0}));
+  EXPECT_EQ(Find(file, ".tex"), std::nullopt);
+  EXPECT_EQ(Find(file, ".data"), std::nullopt);
+  EXPECT_EQ(Find(file, ".version."), std::nullopt);
+  // A file whose sections reach beyond its end names none of them.
+  EXPECT_EQ(Find(std::vector<std::uint8_t>(file.begin(), file.begin() + 0x620), ".text"), std::nullopt);
+}
+
 #ifdef VELLORIN_WINDOWS_VIEWER
 // The Windows viewer as built ends where its headers say.
 TEST(PeLength, TheBuiltWindowsViewerEndsWhereItsHeadersSay) {
@@ -175,6 +205,14 @@ TEST(PeLength, TheBuiltWindowsViewerEndsWhereItsHeadersSay) {
   for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(static_cast<std::uint8_t>(c));
   std::fclose(f);
   EXPECT_EQ(PeFileLength(bytes), static_cast<std::int64_t>(bytes.size()));
+  // Its version note: 9-byte owner "vellorin", 16 bytes of version, type 1.
+  const auto note = Find(bytes, ".version");
+  ASSERT_TRUE(note.has_value());
+  ASSERT_GE(note->Size, 12u + 12u + 16u);
+  const std::string text(bytes.begin() + note->Offset, bytes.begin() + note->Offset + 40);
+  EXPECT_EQ(text.substr(0, 12), std::string("\x09\0\0\0\x10\0\0\0\x01\0\0\0", 12));
+  EXPECT_EQ(text.substr(12, 9), std::string("vellorin\0", 9));
+  EXPECT_EQ(text.substr(24, 16).c_str(), std::string(VELLORIN_VERSION));
 }
 #endif
 

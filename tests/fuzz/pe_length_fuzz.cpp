@@ -4,7 +4,9 @@
 //     reader is asked only for bytes inside the file);
 //   - a length accepted lies inside the file and covers at least the DOS
 //     header;
-//   - bytes appended to an accepted file never change its length.
+//   - bytes appended to an accepted file never change its length;
+//   - a section is found only in an accepted file, and its data lies
+//     inside the program's length.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   const auto length = PeFileLength(static_cast<std::int64_t>(size), readAt);
   if (length != PeFileLength(file)) std::abort();
+  for (const char* name : {".version", ".text"}) {
+    const auto section = FindPeSection(static_cast<std::int64_t>(size), readAt, name);
+    if (section && !length) std::abort();
+    if (section && section->Size != 0 &&
+        static_cast<std::int64_t>(section->Offset) + section->Size > *length) {
+      std::abort();
+    }
+  }
   if (!length) return 0;
   if (*length < 64 || *length > static_cast<std::int64_t>(size)) std::abort();
   std::vector<std::uint8_t> appended(file.begin(), file.end());

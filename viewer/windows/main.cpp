@@ -14,6 +14,11 @@
 #include "common/wide_text.h"
 #include "viewer/stub.h"
 
+namespace vellorin {
+struct WindowsVersionNote;
+extern const WindowsVersionNote kWindowsVersionNote;
+}  // namespace vellorin
+
 namespace {
 
 using namespace vellorin;
@@ -76,6 +81,8 @@ bool NoColourRequested() {
 // and are taken as UTF-8, as a Linux shell hands them over: a password
 // typed on Windows is the same bytes as the one the file was packed with.
 int wmain(int argc, wchar_t** wargv) {
+  // The version note is read by the packing tool only; this keeps it linked.
+  [[maybe_unused]] const void* volatile versionNote = &kWindowsVersionNote;
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   const HANDLE keyboard = ConsoleKeyboard();
   // The screen is drawn only on the console, with a keyboard to read;
