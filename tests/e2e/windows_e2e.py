@@ -8,7 +8,11 @@ and one typed outside ASCII opens the file; Esc leaves with exit code 0.
 One private wine prefix serves the whole run: its first start is the slow
 part, and it is timed. Wine's console reads the keys Home and End from a
 terminal only as xterm sends them (CSI H, CSI F), not as tmux sends them
-(CSI 1 ~, CSI 4 ~), so they are sent to it in that form."""
+(CSI 1 ~, CSI 4 ~), so they are sent to it in that form. What wine's
+console on a terminal cannot show is left to a real console: it takes the
+terminal's size at the start only (no window-size events later), it
+believes any window can be made 80x25 (so the too-small message never
+shows), and it repaints nothing when the reader's screen buffer comes back."""
 import os
 import shutil
 import subprocess
