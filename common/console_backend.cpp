@@ -139,10 +139,15 @@ void ConsoleBackend::Activate() {
 
   CONSOLE_SCREEN_BUFFER_INFO original;
   const bool haveOriginal = GetConsoleScreenBufferInfo(output_, &original);
-  screen_ = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
-  if (screen_ == INVALID_HANDLE_VALUE) screen_ = output_;  // draw on the reader's buffer, cleared at the end
-  if (screen_ != output_ && SetConsoleActiveScreenBuffer(screen_)) {
+  HANDLE own = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+  if (own != INVALID_HANDLE_VALUE && !SetConsoleActiveScreenBuffer(own)) {
+    CloseHandle(own);
+    own = INVALID_HANDLE_VALUE;
+  }
+  ownBuffer_ = own != INVALID_HANDLE_VALUE;
+  if (ownBuffer_) {
+    screen_ = own;
     undo_.push_back([this, haveOriginal, original] {
       SetConsoleActiveScreenBuffer(output_);
       // The reader's window as it was, should the screen have enlarged it.
@@ -151,7 +156,12 @@ void ConsoleBackend::Activate() {
       screen_ = INVALID_HANDLE_VALUE;
     });
   } else {
-    undo_.push_back([this] {
+    // No buffer of its own: the screen is drawn on the reader's, which is
+    // left blank at the end, its size and window untouched.
+    screen_ = output_;
+    CONSOLE_CURSOR_INFO cursor{25, TRUE};
+    GetConsoleCursorInfo(output_, &cursor);
+    undo_.push_back([this, cursor] {
       DWORD written = 0;
       CONSOLE_SCREEN_BUFFER_INFO info;
       if (!GetConsoleScreenBufferInfo(output_, &info)) return;
@@ -159,7 +169,6 @@ void ConsoleBackend::Activate() {
       FillConsoleOutputCharacterW(output_, L' ', cells, {0, 0}, &written);
       FillConsoleOutputAttribute(output_, surroundAttribute_, cells, {0, 0}, &written);
       SetConsoleCursorPosition(output_, {0, 0});
-      CONSOLE_CURSOR_INFO cursor{25, TRUE};
       SetConsoleCursorInfo(output_, &cursor);
     });
   }
@@ -189,7 +198,7 @@ void ConsoleBackend::MeasureWindow() {
   }
   int columns = info.srWindow.Right - info.srWindow.Left + 1;
   int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
-  if (columns < ScreenColumns || rows < ScreenRows) {
+  if (ownBuffer_ && (columns < ScreenColumns || rows < ScreenRows)) {
     const COORD size{static_cast<SHORT>(std::max<int>(ScreenColumns, info.dwSize.X)),
                      static_cast<SHORT>(std::max<int>(ScreenRows, info.dwSize.Y))};
     const SMALL_RECT window{0, 0, ScreenColumns - 1, ScreenRows - 1};
@@ -202,7 +211,7 @@ void ConsoleBackend::MeasureWindow() {
   fits_ = columns >= ScreenColumns && rows >= ScreenRows;
   // A buffer as large as the window has nothing to scroll to: the mouse
   // wheel cannot move the screen out of sight.
-  if (fits_ && (info.dwSize.X != columns || info.dwSize.Y != rows) && info.srWindow.Left == 0 &&
+  if (ownBuffer_ && fits_ && (info.dwSize.X != columns || info.dwSize.Y != rows) && info.srWindow.Left == 0 &&
       info.srWindow.Top == 0 &&
       SetConsoleScreenBufferSize(screen_, {static_cast<SHORT>(columns), static_cast<SHORT>(rows)})) {
     GetConsoleScreenBufferInfo(screen_, &info);

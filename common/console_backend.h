@@ -78,6 +78,7 @@ class ConsoleBackend final : public Backend {
   std::uint8_t startAttribute_ = 0x07;
   std::uint16_t surroundAttribute_ = 0x07;
   bool active_ = false;
+  bool ownBuffer_ = false;  // the screen has a buffer of its own
   std::vector<std::function<void()>> undo_;
   std::vector<std::uint16_t> keys_;
   VideoMemory lastVideo_{};
