@@ -339,6 +339,7 @@ class WindowsViewer(unittest.TestCase):
         tmux.wait_text(FIRST, 30)
         tmux.keys("M-p")
         screen = tmux.wait_exit(60)
+        self.assertIn("There is no default printer.", screen)
         self.assertIn("Runtime error 152 at 0007:0010.", screen)
         self.assertIn("EXIT=152", screen)
 

@@ -43,7 +43,9 @@ SpoolerPrinter::SpoolerPrinter(const std::string& documentName) {
     exitProcedureAdded = true;
   }
   std::wstring printer = DefaultPrinter();
-  if (printer.empty()) Fail(ErrorCode::DriveNotReady, kSiteStart);
+  // Windows says "file not found" here, which would send the reader looking
+  // for the wrong thing.
+  if (printer.empty()) Fail(ErrorCode::DriveNotReady, kSiteStart, "There is no default printer.\n");
   if (!OpenPrinterW(printer.data(), &printer_, nullptr)) {
     printer_ = nullptr;
     Fail(ErrorCode::DriveNotReady, kSiteStart);
@@ -92,11 +94,11 @@ void SpoolerPrinter::Abandon() {
 
 // The system's reason first, then the report, as a spooler's own message
 // precedes it on Linux.
-void SpoolerPrinter::Fail(ErrorCode code, ErrorSite site) {
-  const DWORD error = GetLastError();
+void SpoolerPrinter::Fail(ErrorCode code, ErrorSite site, std::string reason) {
+  if (reason.empty()) reason = WindowsErrorMessage(GetLastError());
   Abandon();
   const int number = static_cast<int>(code);
-  kit::Halt(number, WindowsErrorMessage(error) + FormatRuntimeError(number, site) + "\n");
+  kit::Halt(number, reason + FormatRuntimeError(number, site) + "\n");
 }
 
 }  // namespace vellorin::stub

@@ -37,7 +37,9 @@ class SpoolerPrinter final : public Printer {
   void Send(std::string_view bytes) override;
 
  private:
-  [[noreturn]] void Fail(ErrorCode code, ErrorSite site);
+  // Ends the run with the report, after the reason (the system's words for
+  // the last failure when none is given).
+  [[noreturn]] void Fail(ErrorCode code, ErrorSite site, std::string reason = {});
 
   HANDLE printer_ = nullptr;
   bool jobStarted_ = false;
