@@ -20,7 +20,10 @@ ErrorCode ErrorCodeFromErrno(int err) {
     case EBADF: return ErrorCode::InvalidHandle;
     case ENOSPC:
     case EFBIG:
-    case EDQUOT: return ErrorCode::DiskWriteError;
+#ifdef EDQUOT  // Windows has no disk quotas in its C runtime
+    case EDQUOT:
+#endif
+      return ErrorCode::DiskWriteError;
     case EROFS: return ErrorCode::WriteProtected;
     // A device that is absent or switched off is "not ready"; a printer that
     // went away in the middle of a page is a write fault.

@@ -1,13 +1,11 @@
 #include "viewer/plain_output.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <vector>
 
 #include "common/block_file.h"
 #include "common/cp437.h"
 #include "common/screen_kit.h"
+#include "viewer/standard_output.h"
 
 namespace vellorin::stub {
 namespace {
@@ -24,18 +22,6 @@ bool IsCode(std::uint8_t c, const std::array<std::uint8_t, 4>& codes) {
     if (c == code) return true;
   }
   return false;
-}
-
-void WriteOut(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EPIPE) kit::Halt(0);  // the reader has had enough, as with a pager
-      kit::RuntimeErrorFromErrno(errno, kSiteWrite);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
 }
 
 }  // namespace
@@ -75,7 +61,7 @@ void WritePlainText(const StubImage& image, const std::array<std::uint8_t, 4>& c
   std::vector<char> block(65536);
   bool pendingCr = false;
   while (const std::size_t got = file.Read(block.data(), block.size(), kSiteRead)) {
-    WriteOut(PlainTextPiece({block.data(), got}, codes, pendingCr));
+    WriteStandardOutput(PlainTextPiece({block.data(), got}, codes, pendingCr), kSiteWrite);
   }
 }
 

@@ -10,7 +10,9 @@
 // the code page's accented letters and box drawing.
 #pragma once
 
+#ifndef _WIN32
 #include <signal.h>
+#endif
 
 #include <string>
 #include <string_view>
@@ -50,6 +52,8 @@ class Printer {
   PrinterText text_;
 };
 
+// The Windows viewer has its own device printer (windows/printer_device.h).
+#ifndef _WIN32
 // The printer device, or a plain file standing in for it.
 class DevicePrinter final : public Printer {
  public:
@@ -67,6 +71,7 @@ class DevicePrinter final : public Printer {
   int fd_ = -1;
   struct sigaction savedPipeAction_ {};
 };
+#endif
 
 // A printer that keeps everything it is sent.
 class MemoryPrinter final : public Printer {

@@ -3,18 +3,11 @@
 // one line and is independent of the viewer's block buffer and line layout.
 #include "viewer/printing.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <optional>
 #include <string_view>
-#include <vector>
 
 #include "common/screen_kit.h"
-#include "viewer/printer_destination.h"
-#include "viewer/printer_device.h"
-#include "viewer/printer_spooler.h"
+#include "viewer/printer_choice.h"
 #include "viewer/stub.h"
 
 namespace vellorin::stub {
@@ -103,60 +96,6 @@ void ShowProgress(std::uint16_t lineCount, std::uint8_t counterColumn) {
   kit::MoveCursor(counterColumn, 1);
   kit::Write(std::to_string(lineCount));
   kit::PauseMs(kProgressDelayMs);
-}
-
-// A regular file that someone may run; should this user not be one of
-// them, starting it fails with a clear report.
-bool IsProgram(const char* path) {
-  struct stat status {};
-  return stat(path, &status) == 0 && S_ISREG(status.st_mode) &&
-         (status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
-}
-
-// The printer of one printout, whichever kind the destination asks for,
-// made in place: the stub allocates nothing for it.
-struct ChosenPrinter {
-  std::optional<DevicePrinter> Device;
-  std::optional<SpoolerPrinter> Spooler;
-
-  Printer& Get() {
-    if (Device) return *Device;
-    return *Spooler;
-  }
-};
-
-// Starts a program with the given arguments, of which the first names it.
-void StartSpooler(ChosenPrinter& printer, const char* program,
-                  const std::vector<std::string>& arguments) {
-  std::vector<const char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-  argv.push_back(nullptr);
-  printer.Spooler.emplace(program, argv.data());
-}
-
-// Opens the printer that the reader or the build chose, looked up anew for
-// every printout so that a spooler installed meanwhile is found. The
-// spooler's job is named after the file as it was started.
-void OpenChosenPrinter(ChosenPrinter& printer, std::string_view startedAs) {
-  const char* searchPath = std::getenv("PATH");
-  const PrinterDestination destination = ChoosePrinterDestination(
-      PrinterSetting(std::getenv("VELLORIN_PRINTER"), PrinterDevicePath()),
-      searchPath != nullptr ? std::string_view(searchPath) : kDefaultSearchPath, IsProgram);
-  switch (destination.Kind) {
-    case PrinterKind::Device:
-      printer.Device.emplace(destination.Target);
-      return;
-    case PrinterKind::Command:
-      // The command line is the reader's own: it is given no title.
-      StartSpooler(printer, "/bin/sh", {"sh", "-c", destination.Target});
-      return;
-    case PrinterKind::Program:
-      // Run under its own name, lp or lpr; the job goes to the reader's
-      // default printer.
-      StartSpooler(printer, destination.Target.c_str(),
-                   SpoolerArguments(destination.Target, JobTitle(startedAs)));
-      return;
-  }
 }
 
 }  // namespace

@@ -1,0 +1,360 @@
+"""The Windows viewer under wine, in tmux at 80x25, against the Linux viewer:
+for the same document and settings, every screen of a session of row, page,
+End and Home keys is the same, cell for cell and colour for colour; the text
+written into a pipe or a file is the same bytes; an Alt-P printout into a
+VELLORIN_PRINTER file is the same bytes; a password is refused as on Linux
+and one typed outside ASCII opens the file; Esc leaves with exit code 0.
+
+One private wine prefix serves the whole run: its first start is the slow
+part, and it is timed. Wine's console reads the keys Home and End from a
+terminal only as xterm sends them (CSI H, CSI F), not as tmux sends them
+(CSI 1 ~, CSI 4 ~), so they are sent to it in that form. What wine's
+console on a terminal cannot show is left to a real console: it takes the
+terminal's size at the start only (no window-size events later), it
+believes any window can be made 80x25 (so the too-small message never
+shows), and it repaints nothing when the reader's screen buffer comes back."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import sdfile
+import termmodel
+from sdfile import BUILD, STUB
+
+WINDOWS_VIEWER = os.environ.get("VELLORIN_WINDOWS_VIEWER", os.path.join(BUILD, "viewers", "win64", "vellorin.exe"))
+
+FIRST = "The first paragraph"
+
+
+def find_wine():
+    """The 64-bit wine loader: wine64 where it is on the PATH, else where
+    Debian installs it (its "wine" tries the 32-bit loader first)."""
+    found = shutil.which("wine64")
+    if found:
+        return found
+    debian = "/usr/lib/wine/wine64"
+    return debian if os.access(debian, os.X_OK) else None
+
+
+def find_wineserver():
+    found = shutil.which("wineserver")
+    if found:
+        return found
+    debian = "/usr/lib/wine/wineserver"
+    return debian if os.access(debian, os.X_OK) else None
+
+
+WINE = find_wine()
+CUPSD = shutil.which("cupsd") or ("/usr/sbin/cupsd" if os.access("/usr/sbin/cupsd", os.X_OK) else None)
+LPADMIN = shutil.which("lpadmin") or ("/usr/sbin/lpadmin" if os.access("/usr/sbin/lpadmin", os.X_OK) else None)
+
+# Accented letters, box drawing, shades, Greek and symbols of the code page,
+# the colour codes of the settings (~ + { }), a TAB-indented paragraph, long
+# paragraphs that wrap: enough for many pages.
+GLYPHS = "Café naïve über señor ┌─┬─┐ ║═╬═║ ░▒▓█ αßΓπΣ ½¼ ±≥≤÷ °·√ⁿ² ¢£¥"
+
+
+def document(count):
+    paragraphs = [FIRST + " of the document, " + GLYPHS]
+    for i in range(2, count + 1):
+        words = " ".join("word%d" % (i * 7 + j) for j in range(i % 23))
+        colour = "+red+ }bright} {grey{ " if i % 5 == 0 else ""
+        tab = "\t" if i % 7 == 0 else ""
+        paragraphs.append("%sParagraph %d: %s%s %s" % (tab, i, colour, words, GLYPHS[: i % 40]))
+    return "".join(p + "\r\n" for p in paragraphs).encode("cp437")
+
+
+# A few pages to print; several blocks of the buffer to show.
+TEXT = document(90)
+LONG_TEXT = document(600)
+
+# The example settings, and a double border in bright yellow on blue around
+# a narrower text window.
+RECORDS = {
+    "example settings": sdfile.EXAMPLE_RECORD,
+    "double border": sdfile.record(BorderAttr=0x1E, BorderStyle=2, BorderLeft=1, BorderRight=80,
+                                   BorderTop=1, BorderBottom=25, TextLeft=3, TextRight=78, TextTop=2,
+                                   TextBottom=24, KeyLineAttr=0x1F),
+}
+
+# Each key as tmux sends it to the Linux viewer, and to wine's console.
+SESSION = [("Down", "Down"), ("Down", "Down"), ("NPage", "NPage"), ("NPage", "NPage"),
+           ("End", "CSI F"), ("Up", "Up"), ("PPage", "PPage"), ("Home", "CSI H"),
+           ("C-NPage", "C-NPage"), ("C-PPage", "C-PPage")]
+
+XTERM_KEYS = {"CSI F": "1b 5b 46", "CSI H": "1b 5b 48"}
+
+
+def seen(glyph, ink, paper):
+    """A cell as a reader sees it. Wine's console writes light grey ink and
+    black paper as the terminal's default colours, which they are in tmux;
+    the ink of a blank does not show."""
+    ink = 7 if ink == termmodel.DEFAULT else ink
+    paper = 0 if paper == termmodel.DEFAULT else paper
+    return (glyph, None if glyph == " " else ink, paper)
+
+
+def cells(tmux):
+    grid = termmodel.parse_capture(tmux.screen(colours=True), tmux.width, tmux.height)
+    return [[seen(*cell) for cell in row] for row in grid]
+
+
+class PrivateCups:
+    """A CUPS scheduler of the test's own, in a temporary folder, reached
+    only through its Unix socket, with one raw queue on a file as the
+    default printer. Wine lists its queues as Windows printers."""
+
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix="vellorin-cups-")
+        for sub in ("spool", "cache", "state", "log", "tmp", "out"):
+            os.makedirs(os.path.join(self.dir, sub))
+        self.socket = os.path.join(self.dir, "cups.sock")
+        with open(os.path.join(self.dir, "cupsd.conf"), "w") as f:
+            f.write("Listen %s\nBrowsing Off\nWebInterface No\nDefaultAuthType None\n"
+                    "PreserveJobFiles Yes\n<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                    "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n"
+                    % self.socket)
+        with open(os.path.join(self.dir, "cups-files.conf"), "w") as f:
+            f.write("".join("%s %s\n" % pair for pair in [
+                ("ServerRoot", self.dir), ("RequestRoot", self.dir + "/spool"),
+                ("CacheDir", self.dir + "/cache"), ("StateDir", self.dir + "/state"),
+                ("TempDir", self.dir + "/tmp"), ("ErrorLog", self.dir + "/log/error_log"),
+                ("AccessLog", self.dir + "/log/access_log"), ("PageLog", self.dir + "/log/page_log"),
+                ("FileDevice", "Yes")]))
+        self.env = dict(os.environ, CUPS_SERVER=self.socket)
+        self.daemon = subprocess.Popen([CUPSD, "-f", "-c", self.dir + "/cupsd.conf", "-s",
+                                        self.dir + "/cups-files.conf"], stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+        deadline = time.time() + 20
+        while not os.path.exists(self.socket) and time.time() < deadline:
+            time.sleep(0.05)
+        for args in (["-p", "office", "-E", "-v", "file://%s/out/office" % self.dir], ["-d", "office"]):
+            subprocess.run([LPADMIN, *args], env=self.env, check=True, capture_output=True, timeout=30)
+
+    def spooled(self, timeout=60):
+        """The data and the control file of the first job, once it is queued."""
+        data = os.path.join(self.dir, "spool", "d00001-001")
+        control = os.path.join(self.dir, "spool", "c00001")
+        deadline = time.time() + timeout
+        while not (os.path.exists(data) and os.path.exists(control)) and time.time() < deadline:
+            time.sleep(0.1)
+        time.sleep(0.5)  # written whole before the control file is
+        return sdfile.read(data), sdfile.read(control)
+
+    def close(self):
+        self.daemon.terminate()
+        self.daemon.wait(timeout=30)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+@unittest.skipUnless(WINE and os.path.exists(WINDOWS_VIEWER), "needs wine64 and the Windows viewer")
+class WindowsViewer(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.prefix = tempfile.mkdtemp(prefix="vellorin-wine-")
+        # No Mono or Gecko installer: a console program needs neither.
+        cls.env = dict(os.environ, WINEPREFIX=cls.prefix, WINEDEBUG="-all", LANG="C.UTF-8",
+                       WINEDLLOVERRIDES="mscoree=d;mshtml=d")
+        cls.dir = tempfile.mkdtemp(prefix="vellorin-win-doc-")
+        started = time.monotonic()
+        subprocess.run([WINE, "cmd", "/c", "exit"], env=cls.env, capture_output=True, timeout=300)
+        sys.stderr.write("\nfirst start of the wine prefix: %.1f s\n" % (time.monotonic() - started))
+
+    @classmethod
+    def tearDownClass(cls):
+        server = find_wineserver()
+        if server:
+            subprocess.run([server, "-k"], env=cls.env, capture_output=True, timeout=60)
+            subprocess.run([server, "-w"], env=cls.env, capture_output=True, timeout=60)
+        shutil.rmtree(cls.prefix, ignore_errors=True)
+        shutil.rmtree(cls.dir, ignore_errors=True)
+
+    def setUp(self):
+        self.terminals = []
+
+    def tearDown(self):
+        for tmux in self.terminals:
+            tmux.close()
+
+    def pack(self, name, record=sdfile.EXAMPLE_RECORD, password=b"", text=TEXT):
+        """The document packed for Linux and for Windows: (linux, windows)."""
+        linux = sdfile.assemble(STUB, os.path.join(self.dir, name), text, record, password)
+        windows = sdfile.assemble(WINDOWS_VIEWER, os.path.join(self.dir, name + ".exe"), text, record, password)
+        return linux, windows
+
+    def wine_command(self, path, *args, printer=None):
+        """A shell command that runs a Windows program in the test's prefix."""
+        env = "WINEPREFIX='%s' WINEDEBUG=-all LANG=C.UTF-8 WINEDLLOVERRIDES='mscoree=d;mshtml=d'" % self.prefix
+        if printer is not None:
+            env += " VELLORIN_PRINTER='%s'" % printer
+        return " ".join([env, WINE, path] + ["'%s'" % a for a in args])
+
+    def terminal(self, command, width=80, height=25):
+        tmux = sdfile.Tmux(width, height)
+        self.terminals.append(tmux)
+        tmux.start(command)
+        return tmux
+
+    def wait_same(self, linux, windows, step, timeout=20.0):
+        """Waits until the Windows screen is the Linux one, cell for cell."""
+        deadline = time.time() + timeout
+        while True:
+            want, got = cells(linux), cells(windows)
+            if want == got:
+                return
+            if time.time() > deadline:
+                self.fail("%s: %s\nLinux:\n%s\nWindows:\n%s" % (
+                    step, termmodel.first_difference(want, got), linux.screen(), windows.screen()))
+            time.sleep(0.1)
+
+    def send_windows_key(self, tmux, key):
+        if key in XTERM_KEYS:
+            tmux.tmux("send-keys", "-t", "0", "-H", *XTERM_KEYS[key].split())
+        else:
+            tmux.keys(key)
+
+    def test_every_screen_of_a_session_is_the_linux_one(self):
+        for name, record in RECORDS.items():
+            with self.subTest(name):
+                linux_path, windows_path = self.pack(name.replace(" ", "-"), record, text=LONG_TEXT)
+                linux = self.terminal(linux_path)
+                windows = self.terminal(self.wine_command(windows_path))
+                linux.wait_text(FIRST)
+                self.wait_same(linux, windows, "first screen")
+                for linux_key, windows_key in SESSION:
+                    before = cells(linux)
+                    linux.keys(linux_key)
+                    linux.wait_for(lambda s: cells(linux) != before)
+                    self.send_windows_key(windows, windows_key)
+                    self.wait_same(linux, windows, "after " + linux_key)
+                windows.keys("Escape")
+                self.assertIn("EXIT=0", windows.wait_exit(20))
+
+    def test_a_larger_window_shows_the_screen_in_its_middle(self):
+        linux_path, windows_path = self.pack("centred")
+        linux = self.terminal(linux_path, 100, 30)
+        windows = self.terminal(self.wine_command(windows_path), 100, 30)
+        linux.wait_text(FIRST)
+        self.wait_same(linux, windows, "first screen at 100x30")
+        # The text's first letter, in screen column 2, moved down 2 rows and right 10 columns.
+        self.assertEqual(cells(windows)[2][11][0], "T")
+        before = cells(linux)
+        linux.keys("NPage")
+        linux.wait_for(lambda s: cells(linux) != before)
+        windows.keys("NPage")
+        self.wait_same(linux, windows, "after NPage at 100x30")
+
+    def run_windows(self, path, *args, stdout=subprocess.PIPE):
+        return subprocess.run([WINE, path, *args], env=self.env, stdin=subprocess.DEVNULL, stdout=stdout,
+                              stderr=subprocess.DEVNULL, timeout=120)
+
+    def run_linux(self, path, *args):
+        return subprocess.run([path, *args], stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+
+    def test_plain_text_into_a_pipe_or_a_file_is_the_linux_bytes(self):
+        linux_path, windows_path = self.pack("plain")
+        expected = self.run_linux(linux_path).stdout
+        self.assertIn("Café naïve".encode(), expected)
+        piped = self.run_windows(windows_path)
+        self.assertEqual(piped.returncode, 0)
+        self.assertEqual(piped.stdout, expected)
+        into = os.path.join(self.dir, "plain.txt")
+        with open(into, "wb") as f:
+            self.assertEqual(self.run_windows(windows_path, stdout=f).returncode, 0)
+        self.assertEqual(sdfile.read(into), expected)
+        # A reader that stops early, as a pager that is quit, ends it quietly.
+        _, long_path = self.pack("long-plain", text=LONG_TEXT)
+        reader = subprocess.Popen([WINE, long_path], env=self.env, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.assertEqual(len(reader.stdout.read(100)), 100)
+        reader.stdout.close()
+        self.assertEqual(reader.wait(timeout=120), 0)
+
+    def test_passwords_from_the_wide_command_line(self):
+        password = "café"
+        linux_path, windows_path = self.pack("locked", password=password.encode())
+        refusal = self.run_linux(linux_path).stdout
+        self.assertIn(b"password", refusal)
+        for args in [(), ("cafe",), ("café", "café")]:
+            with self.subTest(args=args):
+                result = self.run_windows(windows_path, *args)
+                self.assertEqual((result.returncode, result.stdout), (0, refusal))
+        opened = self.run_windows(windows_path, password)
+        self.assertEqual(opened.stdout, self.run_linux(linux_path, password).stdout)
+        # In the console, the refusal stands in the shell and the right
+        # password shows the screen.
+        refused = self.terminal(self.wine_command(windows_path, "wrong"))
+        screen = refused.wait_exit(30)
+        self.assertIn(refusal.decode().strip(), screen)
+        self.assertIn("EXIT=0", screen)
+        shown = self.terminal(self.wine_command(windows_path, password))
+        shown.wait_text(FIRST, 30)
+        shown.keys("Escape")
+        self.assertIn("EXIT=0", shown.wait_exit(20))
+
+    def print_in(self, command, printout=None):
+        """Alt-P: the progress box, then the document from its top, then Esc;
+        what the printer file holds then."""
+        tmux = self.terminal(command)
+        tmux.wait_text(FIRST, 30)
+        tmux.keys("NPage")
+        tmux.wait_for(lambda s: FIRST not in s, 30)
+        tmux.keys("M-p")
+        tmux.wait_text(FIRST, 60)
+        tmux.keys("Escape")
+        self.assertIn("EXIT=0", tmux.wait_exit(30))
+        return sdfile.read(printout) if printout else None
+
+    def test_an_alt_p_printout_is_the_linux_printout(self):
+        linux_path, windows_path = self.pack("printed")
+        linux_printout = os.path.join(self.dir, "linux-lpt1")
+        windows_printout = os.path.join(self.dir, "windows-lpt1")
+        expected = self.print_in("VELLORIN_PRINTER='%s' %s" % (linux_printout, linux_path), linux_printout)
+        self.assertGreater(expected.count(b"\f"), 1)
+        self.assertIn("Café naïve über señor ┌─┬─┐".encode("cp437"), expected)
+        got = self.print_in(self.wine_command(windows_path, printer="Z:" + windows_printout), windows_printout)
+        self.assertEqual(got, expected)
+
+    @unittest.skipUnless(CUPSD and LPADMIN, "needs CUPS")
+    def test_the_default_printer_gets_the_printout_raw_under_the_documents_name(self):
+        linux_path, windows_path = self.pack("letter")
+        linux_printout = os.path.join(self.dir, "letter-lpt1")
+        expected = self.print_in("VELLORIN_PRINTER='%s' %s" % (linux_printout, linux_path), linux_printout)
+        cups = PrivateCups()
+        try:
+            self.print_in("CUPS_SERVER='%s' %s" % (cups.socket, self.wine_command(windows_path, printer="spooler")))
+            data, control = cups.spooled()
+        finally:
+            cups.close()
+        self.assertEqual(data, expected)
+        self.assertIn(b"letter.exe", control)
+
+    def test_without_a_default_printer_the_spooler_is_not_ready(self):
+        _, windows_path = self.pack("unprintable")
+        tmux = self.terminal(self.wine_command(windows_path, printer="spooler"))
+        tmux.wait_text(FIRST, 30)
+        tmux.keys("M-p")
+        screen = tmux.wait_exit(60)
+        self.assertIn("There is no default printer.", screen)
+        self.assertIn("Runtime error 152 at 0007:0010.", screen)
+        self.assertIn("EXIT=152", screen)
+
+    def test_ctrl_c_stops_a_printout_with_255(self):
+        _, windows_path = self.pack("interrupted", text=LONG_TEXT)
+        printout = os.path.join(self.dir, "interrupted-lpt1")
+        tmux = self.terminal(self.wine_command(windows_path, printer="Z:" + printout))
+        tmux.wait_text(FIRST, 30)
+        tmux.keys("M-p")
+        tmux.wait_text("Printing: ", 30)
+        tmux.keys("C-c")
+        screen = tmux.wait_exit(30)
+        self.assertIn("^C", screen)
+        self.assertIn("EXIT=255", screen)
+        self.assertLess(len(sdfile.read(printout)), len(LONG_TEXT))
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,23 @@
+#include "viewer/standard_output.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/screen_kit.h"
+
+namespace vellorin::stub {
+
+void WriteStandardOutput(std::string_view bytes, ErrorSite site) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EPIPE) kit::Halt(0);  // the reader has had enough, as with a pager
+      kit::RuntimeErrorFromErrno(errno, site);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace vellorin::stub
