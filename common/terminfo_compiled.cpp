@@ -138,22 +138,36 @@ bool CompiledTerminfo::ReadExtended(std::size_t at) {
   part.tableSize = *tableSize;
   if (!reader.Skip(part.tableSize)) return false;
 
+  // An offset has a string where a NUL follows it in the table, that is up
+  // to the table's last NUL; the values end with the string at the furthest
+  // such offset. Found in one pass, so that no entry, however made, costs
+  // more than its length in time.
+  const std::string_view values = std::string_view(bytes_).substr(part.table, part.tableSize);
+  const std::size_t lastNul = values.rfind('\0');
   std::size_t valuesEnd = 0;
-  for (std::size_t i = 0; i < part.stringCount; ++i) {
-    ByteReader offset(bytes_, part.strings + 2 * i);
-    const std::int32_t start = offset.Int16().value_or(-1);
-    if (const auto value = StringAt(part, i)) {
-      valuesEnd = std::max(valuesEnd, static_cast<std::size_t>(start) + value->size() + 1);
+  if (lastNul != std::string_view::npos) {
+    std::optional<std::size_t> furthest;
+    for (std::size_t i = 0; i < part.stringCount; ++i) {
+      ByteReader offset(bytes_, part.strings + 2 * i);
+      const std::int32_t start = offset.Int16().value_or(-1);
+      if (start >= 0 && static_cast<std::size_t>(start) <= lastNul) {
+        furthest = std::max(furthest.value_or(0), static_cast<std::size_t>(start));
+      }
     }
+    if (furthest) valuesEnd = values.find('\0', *furthest) + 1;
   }
   extendedNameTable_ = part.table + valuesEnd;
   extendedNameTableSize_ = part.tableSize - valuesEnd;
   // Every capability must have a name; one that has none makes the entry
   // something this reader does not understand.
+  const std::string_view nameTable = std::string_view(bytes_).substr(extendedNameTable_, extendedNameTableSize_);
+  const std::size_t lastNameNul = nameTable.rfind('\0');
   for (std::size_t i = 0; i < part.flagCount + part.numberCount + part.stringCount; ++i) {
     ByteReader offset(bytes_, extendedNames_ + 2 * i);
-    const std::string_view table = std::string_view(bytes_).substr(extendedNameTable_, extendedNameTableSize_);
-    if (!TableString(table, offset.Int16().value_or(-1))) return false;
+    const std::int32_t start = offset.Int16().value_or(-1);
+    if (start < 0 || lastNameNul == std::string_view::npos || static_cast<std::size_t>(start) > lastNameNul) {
+      return false;
+    }
   }
   return true;
 }
@@ -180,10 +194,15 @@ std::optional<std::string> CompiledTerminfo::StringAt(const Part& part, std::siz
   return std::string(*value);
 }
 
-std::string_view CompiledTerminfo::ExtendedName(std::size_t index) const {
+// Whether the extended capability at index is called name: its name in the
+// table is name followed by its NUL, compared without looking further.
+bool CompiledTerminfo::ExtendedNameIs(std::size_t index, std::string_view name) const {
   ByteReader reader(bytes_, extendedNames_ + 2 * index);
+  const std::int32_t offset = reader.Int16().value_or(-1);
   const std::string_view table = std::string_view(bytes_).substr(extendedNameTable_, extendedNameTableSize_);
-  return TableString(table, reader.Int16().value_or(-1)).value_or(std::string_view());
+  if (offset < 0 || static_cast<std::size_t>(offset) >= table.size()) return false;
+  const std::string_view stored = table.substr(static_cast<std::size_t>(offset), name.size() + 1);
+  return stored.size() == name.size() + 1 && stored.substr(0, name.size()) == name && stored.back() == '\0';
 }
 
 // The first extended capability of a name among those of a kind counts, as
@@ -191,7 +210,7 @@ std::string_view CompiledTerminfo::ExtendedName(std::size_t index) const {
 std::optional<std::size_t> CompiledTerminfo::ExtendedIndex(std::string_view name, std::size_t first,
                                                            std::size_t count) const {
   for (std::size_t i = 0; i < count; ++i) {
-    if (ExtendedName(first + i) == name) return i;
+    if (ExtendedNameIs(first + i, name)) return i;
   }
   return std::nullopt;
 }

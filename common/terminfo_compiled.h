@@ -54,7 +54,7 @@ class CompiledTerminfo final : public TerminfoEntry {
   // one kind, which start at first among all of them (flags, then numbers,
   // then strings, as their names are stored).
   std::optional<std::size_t> ExtendedIndex(std::string_view name, std::size_t first, std::size_t count) const;
-  std::string_view ExtendedName(std::size_t index) const;
+  bool ExtendedNameIs(std::size_t index, std::string_view name) const;
 
   std::string bytes_;
   bool wide_;

@@ -71,7 +71,8 @@ std::string ParseFormat(const Cursor& text, std::size_t& at) {
           done = true;
           break;
         }
-        value = value * 10 + (c - '0');
+        // Past the limit the value no longer matters: the flags are dropped.
+        if (!error) value = value * 10 + (c - '0');
         if (value > kWidestField) error = true;
         format.push_back(text.At(at++));
     }
