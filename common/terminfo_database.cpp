@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 namespace vellorin {
 namespace {
@@ -45,6 +46,14 @@ std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t 
   return contents;
 }
 
+// A folder named twice is searched where it comes first, as the library does.
+void AddFolder(std::vector<std::string>& folders, std::string folder) {
+  for (const std::string& known : folders) {
+    if (known == folder) return;
+  }
+  folders.push_back(std::move(folder));
+}
+
 }  // namespace
 
 TerminfoEnvironment TerminfoEnvironment::OfProcess() {
@@ -53,19 +62,19 @@ TerminfoEnvironment TerminfoEnvironment::OfProcess() {
 
 std::vector<std::string> TerminfoFolders(const TerminfoEnvironment& environment) {
   std::vector<std::string> folders;
-  if (IsSet(environment.terminfo)) folders.emplace_back(environment.terminfo);
-  if (IsSet(environment.home)) folders.push_back(std::string(environment.home) + "/.terminfo");
+  if (IsSet(environment.terminfo)) AddFolder(folders, environment.terminfo);
+  if (IsSet(environment.home)) AddFolder(folders, std::string(environment.home) + "/.terminfo");
   if (environment.terminfoDirs != nullptr) {
     std::string_view list = environment.terminfoDirs;
     for (;;) {
       const std::size_t colon = list.find(':');
       const std::string_view folder = list.substr(0, colon);
-      folders.emplace_back(folder.empty() ? kSystemFolder : folder);
+      AddFolder(folders, std::string(folder.empty() ? kSystemFolder : folder));
       if (colon == std::string_view::npos) break;
       list.remove_prefix(colon + 1);
     }
   }
-  for (const std::string_view folder : kSystemFolders) folders.emplace_back(folder);
+  for (const std::string_view folder : kSystemFolders) AddFolder(folders, std::string(folder));
   return folders;
 }
 

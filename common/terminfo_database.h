@@ -24,7 +24,7 @@ struct TerminfoEnvironment {
   static TerminfoEnvironment OfProcess();
 };
 
-// The folders to search, in order.
+// The folders to search, in order, each once.
 std::vector<std::string> TerminfoFolders(const TerminfoEnvironment& environment);
 
 // The bytes of the entry of this name in folder under either layout: a

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,7 +26,9 @@ TEST(TerminfoFolders, TheLibrarysOrder) {
   const std::vector<std::string> system = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo",
                                            "/usr/lib/terminfo"};
   const auto withSystem = [&](std::vector<std::string> first) {
-    first.insert(first.end(), system.begin(), system.end());
+    for (const std::string& folder : system) {
+      if (std::find(first.begin(), first.end(), folder) == first.end()) first.push_back(folder);
+    }
     return first;
   };
   struct Case {
@@ -39,8 +42,10 @@ TEST(TerminfoFolders, TheLibrarysOrder) {
        {"/a", "/home/reader", "/b::/c"},
        withSystem({"/a", "/home/reader/.terminfo", "/b", "/usr/share/terminfo", "/c"})},
       {"empty values", {"", "", ""}, withSystem({"/usr/share/terminfo"})},
-      {"a list with empty ends", {nullptr, nullptr, ":/b:"},
-       withSystem({"/usr/share/terminfo", "/b", "/usr/share/terminfo"})},
+      {"a list with empty ends: each folder once", {nullptr, nullptr, ":/b:"},
+       withSystem({"/usr/share/terminfo", "/b"})},
+      {"a system folder named first", {"/lib/terminfo"},
+       {"/lib/terminfo", "/etc/terminfo", "/usr/share/terminfo", "/usr/lib/terminfo"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TerminfoFolders(c.environment), c.folders) << c.what;

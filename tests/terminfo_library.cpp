@@ -101,8 +101,9 @@ std::optional<std::string> LibraryExpand(const std::string& capability, const Te
   return std::string(result);
 }
 
-std::vector<DatabaseFile> DatabaseFiles() {
+std::vector<DatabaseFile> DatabaseFiles(bool oneNamePerFile) {
   std::vector<DatabaseFile> files;
+  std::set<std::pair<dev_t, ino_t>> seen;  // one name of each file: aliases are links
   for (const char* folder : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) {
     std::error_code error;
     for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
@@ -114,7 +115,16 @@ std::vector<DatabaseFile> DatabaseFiles() {
     }
   }
   std::sort(files.begin(), files.end(), [](const DatabaseFile& a, const DatabaseFile& b) { return a.path < b.path; });
+  if (!oneNamePerFile) return files;
+  std::erase_if(files, [&](const DatabaseFile& file) {
+    struct stat status {};
+    return stat(file.path.c_str(), &status) != 0 || !seen.insert({status.st_dev, status.st_ino}).second;
+  });
   return files;
 }
 
 }  // namespace vellorin::test
+
+// The terminfo library keeps some of what setupterm allocates for good, most
+// of all for the entries it refuses; the sanitizer's leak check is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libtinfo.so\n"; }

@@ -48,12 +48,13 @@ std::vector<std::string> LibraryStringNames();
 std::optional<std::string> LibraryExpand(const std::string& capability, const TerminfoParameters& parameters);
 
 // The compiled entries of the machine's terminfo database: every file of
-// /etc/terminfo, /lib/terminfo and /usr/share/terminfo, with its folder.
+// /etc/terminfo, /lib/terminfo and /usr/share/terminfo, with its folder;
+// each under every name it has (aliases are links), or under one alone.
 struct DatabaseFile {
   std::string folder;
   std::string name;
   std::string path;
 };
-std::vector<DatabaseFile> DatabaseFiles();
+std::vector<DatabaseFile> DatabaseFiles(bool oneNamePerFile = false);
 
 }  // namespace vellorin::test

@@ -77,8 +77,8 @@ std::string FileBytes(const std::string& path) {
 // Every string of every entry of the machine's database that takes no string
 // parameter, expanded with each set of parameters here and by tiparm.
 TEST(TerminfoParameters, EveryStringOfTheDatabaseExpandsAsTheLibraryExpandsIt) {
-  const auto files = test::DatabaseFiles();
-  ASSERT_GT(files.size(), 2000u);
+  const auto files = test::DatabaseFiles(true);
+  ASSERT_GT(files.size(), 1500u);
   std::vector<std::string> names = test::LibraryStringNames();
   long expansions = 0;
   std::size_t parameterised = 0;
@@ -103,7 +103,7 @@ TEST(TerminfoParameters, EveryStringOfTheDatabaseExpandsAsTheLibraryExpandsIt) {
       }
     }
   }
-  std::printf("%zu entries, %zu different parameterised strings, %ld expansions equal to tiparm's\n", files.size(),
+  std::printf("%zu files, %zu different parameterised strings, %ld expansions equal to tiparm's\n", files.size(),
               parameterised, expansions);
 }
 
