@@ -9,7 +9,6 @@
 #include "common/terminfo_database.h"
 #include "common/terminfo_parameters.h"
 
-
 namespace vellorin {
 namespace {
 

@@ -9,6 +9,7 @@
 // no standard place, such as XT and kHOM5, under names it stores.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
