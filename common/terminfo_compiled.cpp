@@ -172,9 +172,10 @@ bool CompiledTerminfo::ReadExtended(std::size_t at) {
   return true;
 }
 
-// A flag is set by a positive byte; 0 is unset and -2 (0xfe) cancelled.
+// A flag is set by the byte 1 alone: 0 is unset, -2 (0xfe) cancelled, and
+// the terminfo library takes any other byte as unset too.
 bool CompiledTerminfo::FlagAt(const Part& part, std::size_t index) const {
-  return index < part.flagCount && static_cast<signed char>(bytes_[part.flags + index]) > 0;
+  return index < part.flagCount && bytes_[part.flags + index] == '\1';
 }
 
 // Absent (-1) and cancelled (-2) numbers are -1; no other negative number

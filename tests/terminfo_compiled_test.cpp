@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "common/terminfo_database.h"
 #include "tests/terminfo_library.h"
@@ -180,6 +184,61 @@ TEST(CompiledTerminfo, BrokenHeadersAreRefused) {
   for (const Case& c : cases) {
     EXPECT_FALSE(CompiledTerminfo::Read(c.bytes).has_value()) << c.what;
   }
+}
+
+}  // namespace
+}  // namespace vellorin
+
+namespace vellorin {
+namespace {
+
+// An entry with the values no installed entry has, in either format: flag
+// bytes other than 0 and 1, negative numbers other than -1 and -2 and the
+// largest ones, string offsets at and past the table's end.
+std::string OddEntry(bool wide) {
+  const std::string names = "vellorin-odd|odd values";
+  const std::string flags("\x02\x80\xfe\xff\x01", 5);  // bw am xsb xhp xenl
+  const std::vector<std::int64_t> numbers = {-3, wide ? INT32_MIN : -32768, wide ? INT32_MAX : 32767, 0, 8};
+  const std::string table("\x1b[H\0ab\0cd", 9);
+  const std::vector<int> offsets = {0, -3, 9, 7, 4, 8};  // cbt bel cr csr tbc clear
+  std::string out = Shorts({wide ? 01036 : 0432, static_cast<int>(names.size() + 1), static_cast<int>(flags.size()),
+                            static_cast<int>(numbers.size()), static_cast<int>(offsets.size()),
+                            static_cast<int>(table.size())});
+  out += names + '\0' + flags;
+  if (out.size() % 2) out.push_back('\0');
+  for (const std::int64_t n : numbers) {
+    const auto value = static_cast<std::uint32_t>(n);
+    for (int byte = 0; byte < (wide ? 4 : 2); ++byte) out.push_back(static_cast<char>(value >> (8 * byte)));
+  }
+  for (const int offset : offsets) out += Shorts({offset});
+  return out + table;
+}
+
+// The oddities read as the terminfo library reads them, the entry written
+// into a folder of its own for the library to load (it reports "corrupt
+// data" for the offsets past the table, and loads the entry all the same).
+TEST(CompiledTerminfo, OddValuesReadAsTheLibraryReadsThem) {
+  const std::string folder = testing::TempDir() + "vellorin-odd-terminfo";
+  std::filesystem::create_directories(folder + "/v");
+  for (const bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "32-bit numbers" : "16-bit numbers");
+    const std::string bytes = OddEntry(wide);
+    std::ofstream(folder + "/v/vellorin-odd", std::ios::binary) << bytes;
+    const auto ours = CompiledTerminfo::Read(bytes);
+    ASSERT_TRUE(ours.has_value());
+    const auto library = test::LibraryEntry::Load(folder, "vellorin-odd");
+    ASSERT_TRUE(library.has_value());
+    for (const char* flag : {"bw", "am", "xsb", "xhp", "xenl", "mir"}) {
+      EXPECT_EQ(ours->Flag(flag), library->Flag(flag)) << flag;
+    }
+    for (const char* number : {"it", "lh", "lm", "xmc", "colors", "pairs"}) {
+      EXPECT_EQ(ours->Number(number), library->Number(number)) << number;
+    }
+    for (const char* string : {"cbt", "bel", "cr", "csr", "tbc", "clear", "el"}) {
+      EXPECT_EQ(ours->String(string), library->String(string)) << string;
+    }
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
