@@ -1,16 +1,13 @@
 #include "common/terminal_caps.h"
 
-#include <unistd.h>
-
 #include <array>
 #include <cstdlib>
 #include <cstring>
 
 #include "common/pc_keys.h"
-
-// The terminfo library's header defines a macro for every capability name;
-// it comes last so that none of them can reach the code above.
-#include <term.h>
+#include "common/terminfo_builtin.h"
+#include "common/terminfo_database.h"
+#include "common/terminfo_parameters.h"
 
 namespace vellorin {
 namespace {
@@ -28,37 +25,11 @@ bool PlainTermName(const char* term) {
   return *term != '.';
 }
 
-// Whether the library would take a parameter of the string as a string: a
-// %s or %l conversion, with any flags, width or precision between ("%5s",
-// "%:-10s", "%049l"). The library would then read the integers given as
-// pointers. This errs on the safe side: "%-s" is subtraction and a literal s
-// to the library, and is refused all the same.
-bool TakesStringParameter(std::string_view capability) {
-  for (std::size_t i = 0; i < capability.size(); ++i) {
-    if (capability[i] != '%') continue;
-    std::size_t at = i + 1;
-    if (at < capability.size() && capability[at] == '%') {
-      i = at;  // a literal percent sign
-      continue;
-    }
-    constexpr std::string_view kFlagsAndWidths = ":-+# .0123456789";
-    while (at < capability.size() && kFlagsAndWidths.find(capability[at]) != std::string_view::npos) ++at;
-    if (at < capability.size() && (capability[at] == 's' || capability[at] == 'l')) return true;
-  }
-  return false;
-}
-
-// The capability with its parameters put in; nothing for a string that takes
-// string parameters, which none of ours does and which the library would
-// take from the integers given.
+// The capability with its parameters put in, as the terminfo library would
+// expand it; nothing for a string that takes string parameters.
 std::optional<std::string> Expanded(const std::optional<std::string>& capability, int p1, int p2 = 0) {
   if (!capability) return std::nullopt;
-  const std::string stripped = WithoutPadding(*capability);
-  if (TakesStringParameter(stripped)) return std::nullopt;
-  std::string writable = stripped;
-  const char* result = tiparm(writable.data(), p1, p2, 0, 0, 0, 0, 0, 0, 0);
-  if (result == nullptr) return std::nullopt;
-  return std::string(result);
+  return ExpandTerminfo(WithoutPadding(*capability), {p1, p2});
 }
 
 // The capability expands to exactly what would be sent for these parameters.
@@ -141,21 +112,6 @@ std::string MouseOffFor(const TerminfoEntry& entry) {
   return "\x1b[?1000l";
 }
 
-// The terminfo library's view of the entry loaded by setupterm.
-class LibraryEntry final : public TerminfoEntry {
- public:
-  bool Flag(const char* name) const override { return tigetflag(name) > 0; }
-  int Number(const char* name) const override {
-    const int value = tigetnum(name);
-    return value >= 0 ? value : -1;
-  }
-  std::optional<std::string> String(const char* name) const override {
-    const char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return std::nullopt;
-    return std::string(value);
-  }
-};
-
 }  // namespace
 
 std::string WithoutPadding(std::string_view capability) {
@@ -218,12 +174,22 @@ TerminalCaps CapsFromEntry(const TerminfoEntry& entry) {
 
 std::optional<TerminalCaps> LoadTerminalCaps(const char* term) {
   if (!PlainTermName(term)) return std::nullopt;
-  int error = 0;
-  if (setupterm(term, STDOUT_FILENO, &error) != 0) return std::nullopt;
-  TERMINAL* loaded = cur_term;
-  const TerminalCaps caps = CapsFromEntry(LibraryEntry{});
-  del_curterm(loaded);
-  return caps;
+  std::optional<CompiledTerminfo> entry = FindTerminfo(term, TerminfoEnvironment::OfProcess());
+  if (!entry) {
+    const auto builtin = BuiltinTerminfo(term);
+    if (!builtin) return std::nullopt;
+    entry = CompiledTerminfo::Read(*builtin);
+    if (!entry) return std::nullopt;
+  }
+  // The terminfo library refuses an entry of a printing terminal (hc), and
+  // one that says it describes no real terminal (gn) unless it can address
+  // the cursor after all; so do the programs.
+  if (entry->Flag("hc")) return std::nullopt;
+  if (entry->Flag("gn")) {
+    const auto home = Expanded(entry->String("cup"), 0, 0);
+    if (!home || home->empty()) return std::nullopt;
+  }
+  return CapsFromEntry(*entry);
 }
 
 bool NoColourRequested() {

@@ -75,10 +75,12 @@ struct TerminalCaps {
 
   // Whether the screen can be drawn on at all.
   bool Drawable() const { return CursorAddress; }
+
+  bool operator==(const TerminalCaps&) const = default;
 };
 
-// The lookups an entry answers; the real one asks the terminfo library, the
-// tests and the fuzzer give their own.
+// The lookups an entry answers; the real one is a compiled entry
+// (terminfo_compiled.h), the tests and the fuzzer give their own.
 class TerminfoEntry {
  public:
   virtual ~TerminfoEntry() = default;
@@ -89,12 +91,13 @@ class TerminfoEntry {
 };
 
 // The capabilities an entry declares in the forms this program sends. Its
-// parameterised strings are expanded by the terminfo library and compared
-// with what would be sent.
+// parameterised strings are expanded as the terminfo library would expand
+// them and compared with what would be sent.
 TerminalCaps CapsFromEntry(const TerminfoEntry& entry);
 
-// The entry of the terminal named term; nothing when term is unset, empty,
-// not a plain name, or has no entry in the terminfo database.
+// The entry of the terminal named term, from the terminfo database or else
+// from the descriptions built into the programs; nothing when term is unset,
+// empty, not a plain name, or has neither.
 std::optional<TerminalCaps> LoadTerminalCaps(const char* term);
 
 // A terminfo string without its padding ("$<5>"), which no terminal here needs.

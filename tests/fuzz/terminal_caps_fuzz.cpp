@@ -1,6 +1,7 @@
 // Reading what a terminal can do from an entry whose every flag, number and
 // string comes from the input: odd setaf and cup strings with any % code
-// (the terminfo library expands them), padding, huge and negative numbers.
+// (expanded as the terminfo library would), padding, huge and negative
+// numbers.
 // It checks
 //   - no crash, hang or sanitizer report in the reading or the expansion;
 //   - the capability set hangs together: colours only with a reset, 0, 8 or
