@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string_view>
 
 #include "common/screen_kit.h"
+#include "viewer/owned.h"
 #include "viewer/printer_destination.h"
 #include "viewer/printer_device.h"
 #include "viewer/printer_spooler.h"
@@ -115,17 +115,17 @@ bool IsProgram(const char* path) {
 
 // Opens the printer that the reader or the build chose, looked up anew for
 // every printout so that a spooler installed meanwhile is found.
-std::unique_ptr<Printer> OpenPrinter() {
+Owned<Printer> OpenPrinter() {
   const char* searchPath = std::getenv("PATH");
   const PrinterDestination destination = ChoosePrinterDestination(
       PrinterSetting(std::getenv("VELLORIN_PRINTER"), PrinterDevicePath()),
       searchPath != nullptr ? std::string_view(searchPath) : kDefaultSearchPath, IsProgram);
   switch (destination.Kind) {
     case PrinterKind::Device:
-      return std::make_unique<DevicePrinter>(destination.Target);
+      return MakeOwned<DevicePrinter>(destination.Target);
     case PrinterKind::Command: {
       const char* const argv[] = {"sh", "-c", destination.Target.c_str(), nullptr};
-      return std::make_unique<SpoolerPrinter>("/bin/sh", argv);
+      return MakeOwned<SpoolerPrinter>("/bin/sh", argv);
     }
     case PrinterKind::Program: {
       // Run under its own name, lp or lpr, with no arguments: the job goes
@@ -133,7 +133,7 @@ std::unique_ptr<Printer> OpenPrinter() {
       const char* const program = destination.Target.c_str();
       const char* const slash = std::strrchr(program, '/');
       const char* const argv[] = {slash != nullptr ? slash + 1 : program, nullptr};
-      return std::make_unique<SpoolerPrinter>(program, argv);
+      return MakeOwned<SpoolerPrinter>(program, argv);
     }
   }
   return nullptr;
@@ -156,7 +156,7 @@ void PrintWithProgressBox() {
 // Opens the printer before the document and closes it after, as "lpt1" was.
 void PrintDocument(const std::string& fileName, std::int64_t textStart,
                    std::uint8_t counterColumn) {
-  const std::unique_ptr<Printer> printer = OpenPrinter();
+  const Owned<Printer> printer = OpenPrinter();
   PrintDocument(*printer, fileName, textStart, counterColumn, Stub().CodeChars);
   printer->Close();
 }
