@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -20,6 +21,7 @@
 #include "tools/replacement_file.h"
 #include "tools/text_conversion.h"
 #include "tools/tool_failure.h"
+#include "tools/viewer_arch.h"
 
 namespace vellorin::pack {
 namespace {
@@ -157,7 +159,8 @@ int InfoCommand(const std::string& path) {
   ParagraphCounter paragraphs;
   open.Read(open.File().TextStart(), open.File().FileSize,
             [&](std::string_view piece) { paragraphs.Piece(piece); });
-  for (const std::string& line : DescribePackedFile(open.File(), paragraphs.Count()))
+  const ViewerArch* arch = ArchOfProgram(open.Fd());
+  for (const std::string& line : DescribePackedFile(open.File(), paragraphs.Count(), arch ? arch->Debian : "unknown"))
     std::cout << line << "\n";
   return 0;
 }
@@ -206,18 +209,28 @@ int ExtractCommand(const ExtractRequest& request) {
   return 0;
 }
 
-int UpdateCommand(const std::vector<std::string>& files, const std::string& stubPath) {
-  const std::string path = FindStub(stubPath);
-  const std::string stub = StubBytes(path);
-  std::optional<std::string> stubVersion;
-  std::string problem;
-  if (const int fd = OpenRegularFile(path, problem); fd >= 0) {
-    stubVersion = ReadVersionNote(fd, static_cast<std::int64_t>(stub.size()));
-    close(fd);
-  }
+int UpdateCommand(const std::vector<std::string>& files, const std::string& stubPath, const std::string& arch) {
+  // Each viewer is read once, however many files it goes in front of; a
+  // viewer named on the command line is read before any file is touched.
+  std::map<std::string, std::pair<std::string, std::optional<std::string>>> viewers;
+  const auto viewer = [&](const std::string& path) -> const auto& {
+    auto found = viewers.find(path);
+    if (found != viewers.end()) return found->second;
+    const std::string stub = StubBytes(path);
+    std::optional<std::string> stubVersion;
+    std::string problem;
+    if (const int fd = OpenRegularFile(path, problem); fd >= 0) {
+      stubVersion = ReadVersionNote(fd, static_cast<std::int64_t>(stub.size()));
+      close(fd);
+    }
+    return viewers.emplace(path, std::pair(stub, stubVersion)).first->second;
+  };
+  const std::string chosen = !arch.empty() ? FindViewer(arch) : stubPath.empty() ? "" : FindStub(stubPath);
+  if (!chosen.empty()) viewer(chosen);
   int status = 0;
   for (const std::string& name : files) {
     try {
+      const auto& [stub, stubVersion] = viewer(chosen.empty() ? ViewerForFile(name) : chosen);
       UpdateOne(name, stub, stubVersion);
     } catch (const Failure& failure) {
       std::cerr << "vellorin-pack: " << failure.message << "\n";
