@@ -174,6 +174,7 @@ Options ParseArguments(int argc, char** argv) {
       options.stub = value(i);
     } else if (a == "--arch") {
       options.arch = value(i);
+      if (options.arch.empty()) throw Failure{"--arch needs an architecture's name (see --help)", 2};
     } else if (a == "--password" || a.rfind("--password=", 0) == 0) {
       throw Failure{
           "a password on the command line is visible to every user; use --password-file or --ask-password",
