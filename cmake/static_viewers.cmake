@@ -104,14 +104,16 @@ foreach(arch IN LISTS VELLORIN_BUILT_ARCHITECTURES ITEMS)
     set(products ${out}/vellorin)
     set(fileprinter "")
   endif()
-  # CMAKE_CXX_FLAGS is cleared: the viewer's flags are its own, and flags
-  # from the environment would make its bytes depend on who builds it.
+  # The compiler and linker flags are cleared: the viewer's flags are its
+  # own, and CXXFLAGS or LDFLAGS from the environment would make its bytes
+  # depend on who builds it.
   ExternalProject_Add(vellorin_viewer_${arch}
     SOURCE_DIR ${PROJECT_SOURCE_DIR}/viewer/static
     BINARY_DIR ${PROJECT_BINARY_DIR}/viewer-builds/${arch}
     CMAKE_ARGS
       -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/${arch}.cmake
       -DCMAKE_CXX_FLAGS=
+      -DCMAKE_EXE_LINKER_FLAGS=
       -DVELLORIN_VERSION=${PROJECT_VERSION}
       -DVELLORIN_PRINTER_DEVICE=${VELLORIN_PRINTER_DEVICE}
       -DVELLORIN_FILEPRINTER_DEVICE=${fileprinter}

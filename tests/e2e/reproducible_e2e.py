@@ -39,9 +39,10 @@ class ReproducibleViewers(unittest.TestCase):
             if static_viewer(arch) is None:
                 continue
             build = os.path.join(top, name, "build-" + arch)
+            toolchain = os.path.join(sources, "cmake", "toolchains", arch + ".cmake")
             subprocess.run(["cmake", "-S", os.path.join(sources, "viewer", "static"), "-B", build, *generator,
-                            "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(sources, "cmake", "toolchains", arch + ".cmake"),
-                            "-DCMAKE_CXX_FLAGS="], check=True, capture_output=True, env=env)
+                            "-DCMAKE_TOOLCHAIN_FILE=" + toolchain, "-DCMAKE_CXX_FLAGS=",
+                            "-DCMAKE_EXE_LINKER_FLAGS="], check=True, capture_output=True, env=env)
             subprocess.run(["cmake", "--build", build, "-j2"], check=True, capture_output=True, env=env)
             with open(os.path.join(build, "vellorin"), "rb") as f:
                 viewers[arch] = f.read()
@@ -53,8 +54,10 @@ class ReproducibleViewers(unittest.TestCase):
         plain = dict(os.environ)
         plain.pop("SOURCE_DATE_EPOCH", None)
         # The second build: a longer folder name, a build time long past,
-        # another umask and locale.
-        later = dict(plain, SOURCE_DATE_EPOCH="1000000000", LC_ALL="C", TZ="Pacific/Kiritimati")
+        # another umask and locale, and flags in the environment that the
+        # viewer's build must not take.
+        later = dict(plain, SOURCE_DATE_EPOCH="1000000000", LC_ALL="C", TZ="Pacific/Kiritimati",
+                     CXXFLAGS="-O0 -g", LDFLAGS="-Wl,--build-id=sha1")
         first = self.build_viewers(top, "a", plain)
         old_umask = os.umask(0o077)
         try:
