@@ -207,11 +207,12 @@ class EveryArchitecture(unittest.TestCase):
         for arch, viewer in self.architectures():
             with self.subTest(arch):
                 root = self.packed_root(arch, viewer)
-                piped = subprocess.run(root.argv(), capture_output=True, timeout=60)
+                piped = subprocess.run(root.argv(TERM="xterm-256color"), capture_output=True, timeout=60)
                 self.assertEqual(piped.returncode, 0, piped.stderr)
                 self.assertEqual(piped.stdout, native.piped)
                 protected = self.packed_root(arch, viewer, "--password-file")
-                refusal = subprocess.run(protected.argv("wrong"), capture_output=True, timeout=60)
+                refusal = subprocess.run(protected.argv("wrong", TERM="xterm-256color"), capture_output=True,
+                                         timeout=60)
                 self.assertEqual((refusal.returncode, refusal.stdout, refusal.stderr), native.refusal)
 
     def session_matches_the_native_viewer(self, terminfo):
@@ -300,7 +301,9 @@ class PackingForAnotherArchitecture(unittest.TestCase):
         return STUB if arch == NATIVE_ARCH else static_viewer(arch)
 
     def info_arch(self, path):
+        """The architecture --info names, once it has named the version."""
         lines = self.run_pack("--info", path).stdout.splitlines()
+        self.assertTrue(lines[0].endswith(", version " + os.environ.get("VELLORIN_VERSION", "1.0.0")), lines[0])
         return lines[1].split()[-1]
 
     def test_debian_and_kernel_names_give_that_viewer(self):
