@@ -88,9 +88,12 @@ include(${PROJECT_SOURCE_DIR}/cmake/terminfo_standin.cmake OPTIONAL)
 
 # The sub-builds run one after another, the native one first, each on two
 # jobs: six at once would swamp a small machine.
+set(build_order ${VELLORIN_BUILT_ARCHITECTURES})
+list(REMOVE_ITEM build_order ${VELLORIN_NATIVE_ARCH})
+list(PREPEND build_order ${VELLORIN_NATIVE_ARCH})
 set(previous)
 set(VELLORIN_VIEWER_TARGETS)
-foreach(arch IN LISTS VELLORIN_BUILT_ARCHITECTURES ITEMS)
+foreach(arch IN LISTS build_order)
   if(arch STREQUAL VELLORIN_NATIVE_ARCH AND VELLORIN_NATIVE_VIEWER_STATIC)
     set(out ${PROJECT_BINARY_DIR})
     set(products ${out}/vellorin)
@@ -115,10 +118,12 @@ foreach(arch IN LISTS VELLORIN_BUILT_ARCHITECTURES ITEMS)
       -DCMAKE_CXX_FLAGS=
       -DCMAKE_EXE_LINKER_FLAGS=
       -DVELLORIN_VERSION=${PROJECT_VERSION}
-      -DVELLORIN_PRINTER_DEVICE=${VELLORIN_PRINTER_DEVICE}
       -DVELLORIN_FILEPRINTER_DEVICE=${fileprinter}
       -DVELLORIN_OUTPUT_DIR=${out}
       -DVELLORIN_MUSL_ROOT=${VELLORIN_MUSL_ROOT}
+    # A printer command may hold spaces and semicolons: passed as a cache
+    # entry, it arrives whole.
+    CMAKE_CACHE_ARGS -DVELLORIN_PRINTER_DEVICE:STRING=${VELLORIN_PRINTER_DEVICE}
     BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> -j 2
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS ${products}

@@ -160,7 +160,8 @@ int InfoCommand(const std::string& path) {
   open.Read(open.File().TextStart(), open.File().FileSize,
             [&](std::string_view piece) { paragraphs.Piece(piece); });
   const ViewerArch* arch = ArchOfProgram(open.Fd());
-  for (const std::string& line : DescribePackedFile(open.File(), paragraphs.Count(), arch ? arch->Debian : "unknown"))
+  const char* archName = arch != nullptr ? arch->Debian : "unknown";
+  for (const std::string& line : DescribePackedFile(open.File(), paragraphs.Count(), archName))
     std::cout << line << "\n";
   return 0;
 }
