@@ -6,11 +6,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
 
 #include "common/cp437.h"
 #include "common/pc_keys.h"
@@ -338,11 +338,18 @@ std::optional<std::uint16_t> TerminalBackend::ReadKey(bool wait) {
 void TerminalBackend::ToneOn(unsigned) { WriteAll("\a"); }
 
 void TerminalBackend::Pause(unsigned milliseconds) {
-  using Clock = std::chrono::steady_clock;
-  const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
+  // The monotonic clock straight from the system: the library's clocks
+  // bring its stream formatting along, which the static viewer's C library
+  // cannot compile.
+  const auto now = [] {
+    timespec time{};
+    clock_gettime(CLOCK_MONOTONIC, &time);
+    return static_cast<std::int64_t>(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
+  };
+  const std::int64_t until = now() + milliseconds;
   while (true) {
     ActOnSignals();
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    const std::int64_t left = until - now();
     if (left <= 0) return;
     pollfd wake{gWakePipe[0], POLLIN, 0};
     if (poll(&wake, gWakePipe[0] >= 0 ? 1 : 0, static_cast<int>(left)) > 0) {

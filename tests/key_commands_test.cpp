@@ -139,13 +139,13 @@ class GetCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
     kit::Start(backend);
-    s = std::make_unique<TextScroller>(WindowBytes{3, 2, 40, 20}, kColours, kCodes, 4500, 15500,
+    s = MakeOwned<TextScroller>(WindowBytes{3, 2, 40, 20}, kColours, kCodes, 4500, 15500,
                                        doc.TextStart(), doc.TextStart(), doc.TextStart() + 10,
                                        doc.Path());
   }
   kit::TestBackend backend;
   DocumentFile doc{"some text\r\n"};
-  std::unique_ptr<TextScroller> s;
+  Owned<TextScroller> s;
 };
 
 TEST_F(GetCommandTest, LineUpIsMinusOneIn32Bits) {

@@ -44,7 +44,7 @@ class Layout {
   std::uint8_t Char(int r, int cell) const { return kit::ScreenChar(s->WinY1 + r - 1, s->WinX1 + cell - 1); }
   std::uint8_t Attr(int r, int cell) const { return kit::ScreenAttr(s->WinY1 + r - 1, s->WinX1 + cell - 1); }
 
-  std::unique_ptr<TextScroller> s;
+  Owned<TextScroller> s;
 
  private:
   kit::TestBackend backend_;

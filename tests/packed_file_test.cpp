@@ -111,7 +111,9 @@ TEST(PackedFile, RefusesWhatIsNotASelfDisplayingFile) {
        WithHeader([](Elf64_Ehdr& h) { h.e_phoff = ~std::uint64_t{0} - 8; }) + blocks, "no viewer program"},
       {"program header entries too small", WithHeader([](Elf64_Ehdr& h) { h.e_phentsize = 1; }) + blocks,
        "no viewer program"},
-      {"32-bit class", WithHeader([](Elf64_Ehdr& h) { h.e_ident[EI_CLASS] = ELFCLASS32; }) + blocks,
+      {"unknown class", WithHeader([](Elf64_Ehdr& h) { h.e_ident[EI_CLASS] = ELFCLASSNUM; }) + blocks,
+       "no viewer program"},
+      {"unknown byte order", WithHeader([](Elf64_Ehdr& h) { h.e_ident[EI_DATA] = ELFDATANUM; }) + blocks,
        "no viewer program"},
   };
   for (const Case& c : cases) {

@@ -15,7 +15,7 @@ using testing::kColours;
 
 constexpr WindowBytes kWide{2, 1, 79, 24};  // 78 x 24, the example record's
 
-std::unique_ptr<TextScroller> Build(const DocumentFile& doc, std::size_t textLength,
+Owned<TextScroller> Build(const DocumentFile& doc, std::size_t textLength,
                                     WindowBytes window = kWide) {
   const std::int64_t start = doc.TextStart();
   return TextScroller::New(window, kColours, kCodes, 4500, 15500, start, start,

@@ -151,7 +151,7 @@ class ScriptedScroller final : public stub::TextScroller {
 inline ScriptedScroller& OpenScripted(const DocumentFile& doc, stub::WindowBytes window,
                                       std::array<std::uint8_t, 4> codes = kCodes) {
   stub::Viewer.Open(20000, 4000, doc.TextStart(), window, kColours, codes, doc.Path());
-  auto scripted = std::make_unique<ScriptedScroller>(
+  auto scripted = stub::MakeOwned<ScriptedScroller>(
       window, kColours, codes, static_cast<std::uint16_t>(stub::Viewer.Reserve + 500),
       stub::Viewer.HighWater, stub::Viewer.TextStart, stub::Viewer.LastBlockStart,
       stub::Viewer.TextEnd, doc.Path());

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -21,6 +22,7 @@
 #include "tools/replacement_file.h"
 #include "tools/text_conversion.h"
 #include "tools/tool_failure.h"
+#include "tools/viewer_arch.h"
 
 namespace vellorin::pack {
 namespace {
@@ -144,7 +146,9 @@ int InfoCommand(const std::string& path) {
   ParagraphCounter paragraphs;
   open.Read(open.File().TextStart(), open.File().FileSize,
             [&](std::string_view piece) { paragraphs.Piece(piece); });
-  for (const std::string& line : DescribePackedFile(open.File(), paragraphs.Count()))
+  const ViewerArch* arch = ArchOfProgram(open.Fd());
+  const char* archName = arch != nullptr ? arch->Debian : "unknown";
+  for (const std::string& line : DescribePackedFile(open.File(), paragraphs.Count(), archName))
     std::cout << line << "\n";
   return 0;
 }
@@ -200,13 +204,22 @@ int ExtractCommand(const ExtractRequest& request) {
   return 0;
 }
 
-int UpdateCommand(const std::vector<std::string>& files, const std::string& stubPath) {
-  const std::string path = FindStub(stubPath);
-  const ViewerProgram viewer = ReadViewerProgram(path);
+int UpdateCommand(const std::vector<std::string>& files, const std::string& stubPath, const std::string& arch) {
+  // Each viewer is read once, however many files it goes in front of; a
+  // viewer named on the command line is read, and refused when it is none,
+  // before any file is touched.
+  std::map<std::string, ViewerProgram> viewers;
+  const auto viewer = [&](const std::string& path) -> const ViewerProgram& {
+    auto found = viewers.find(path);
+    if (found == viewers.end()) found = viewers.emplace(path, ReadViewerProgram(path)).first;
+    return found->second;
+  };
+  const std::string chosen = !arch.empty() ? FindViewer(arch) : stubPath.empty() ? "" : FindStub(stubPath);
+  if (!chosen.empty()) viewer(chosen);
   int status = 0;
   for (const std::string& name : files) {
     try {
-      UpdateOne(name, viewer);
+      UpdateOne(name, viewer(chosen.empty() ? ViewerForFile(name) : chosen));
     } catch (const Failure& failure) {
       std::cerr << "vellorin-pack: " << failure.message << "\n";
       status = 1;

@@ -21,6 +21,7 @@ struct ExtractRequest {
 int InfoCommand(const std::string& file);
 int ExtractCommand(const ExtractRequest& request);
 // Goes on with the other files when one fails; 1 when any did.
-int UpdateCommand(const std::vector<std::string>& files, const std::string& stub);
+// Each file keeps its viewer's architecture unless stub or arch is given.
+int UpdateCommand(const std::vector<std::string>& files, const std::string& stub, const std::string& arch);
 
 }  // namespace vellorin::pack

@@ -97,11 +97,13 @@ std::string AttributeName(std::uint8_t attribute) {
   return (attribute & 0x80) != 0 ? "blinking " + name : name;
 }
 
-std::vector<std::string> DescribePackedFile(const PackedFile& file, std::int64_t paragraphs) {
+std::vector<std::string> DescribePackedFile(const PackedFile& file, std::int64_t paragraphs,
+                                            std::string_view architecture) {
   const DefaultsRecord d = file.Defaults();
   std::vector<std::string> lines;
   lines.push_back(Line("viewer", std::to_string(file.ViewerLength) + " bytes, version " +
                                      file.ViewerVersion.value_or("unknown")));
+  if (!architecture.empty()) lines.push_back(Line("architecture", std::string(architecture)));
   lines.push_back(Line("border", BorderLine(d)));
   lines.push_back(Line("text window", TextWindowLine(d)));
   lines.push_back(Line("margins", MarginsLine(d)));

@@ -28,6 +28,8 @@ class ParagraphCounter {
 std::string AttributeName(std::uint8_t attribute);
 
 // The lines --info prints; never the password itself.
-std::vector<std::string> DescribePackedFile(const PackedFile& file, std::int64_t paragraphs);
+// The architecture, when given, is named right after the viewer.
+std::vector<std::string> DescribePackedFile(const PackedFile& file, std::int64_t paragraphs,
+                                            std::string_view architecture = {});
 
 }  // namespace vellorin::pack

@@ -15,6 +15,7 @@
 #include "common/elf_length.h"
 #include "tools/packed_file.h"
 #include "tools/tool_failure.h"
+#include "tools/viewer_arch.h"
 
 namespace vellorin::pack {
 namespace {
@@ -86,16 +87,7 @@ std::string AskPassword(bool twice) {
 }
 
 std::string FindStub(const std::string& given) {
-  if (!given.empty()) return given;
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    const fs::path installed = self.parent_path() / ".." / "libexec" / "vellorin" / "vellorin";
-    if (fs::exists(installed)) return installed.string();
-    const fs::path built = self.parent_path() / "vellorin";
-    if (fs::exists(built)) return built.string();
-  }
-  throw Failure{"no viewer program found beside the tool; name one with --stub"};
+  return given.empty() ? FindViewer("") : given;
 }
 
 ViewerProgram ReadViewerProgram(const std::string& path) {

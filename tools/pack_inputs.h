@@ -16,7 +16,8 @@ std::string PasswordFromFile(const std::string& path);
 // when it is being set. Throws Failure.
 std::string AskPassword(bool twice);
 
-// The viewer program beside the tool (installed or built), or the given one.
+// The viewer program of this machine beside the tool (installed or built),
+// or the given one.
 std::string FindStub(const std::string& given);
 
 struct ViewerProgram {

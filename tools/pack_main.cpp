@@ -16,6 +16,7 @@
 #include "tools/pack_text.h"
 #include "tools/replacement_file.h"
 #include "tools/tool_failure.h"
+#include "tools/viewer_arch.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ constexpr const char* kUsage =
     "Usage: vellorin-pack [OPTIONS] INPUT [-o OUTPUT]\n"
     "       vellorin-pack --info FILE\n"
     "       vellorin-pack --extract FILE [-o TEXT] [--defaults-out DEF] [--raw]\n"
-    "       vellorin-pack --update FILE... [--stub STUB]\n"
+    "       vellorin-pack --update FILE... [--stub STUB | --arch NAME]\n"
     "Makes OUTPUT a self-displaying file: run it to read INPUT in the terminal.\n"
     "INPUT is a text file, or - for standard input. OUTPUT defaults to INPUT\n"
     "without its extension.\n"
@@ -43,6 +44,9 @@ constexpr const char* kUsage =
     "  --encoding NAME        INPUT is written in NAME (LATIN1, WINDOWS-1252,\n"
     "                         UTF-16...), not UTF-8; iconv --list names them\n"
     "  --stub FILE            the viewer program to put in front\n"
+    "  --arch NAME            the viewer for another machine: amd64, arm64, armhf,\n"
+    "                         i386, riscv64 or s390x (or what uname -m says there);\n"
+    "                         default: this machine's\n"
     "  -h, --help             show this help\n"
     "  --version              show the version\n"
     "\n"
@@ -56,7 +60,8 @@ constexpr const char* kUsage =
     "                         21-byte settings; a protected FILE needs its\n"
     "                         password (--password-file or --ask-password)\n"
     "  --update FILE...       put the current viewer (or --stub STUB) in front of\n"
-    "                         each FILE, keeping its settings, password and text\n"
+    "                         each FILE, keeping its settings, password, text and\n"
+    "                         architecture (unless --arch NAME)\n"
     "\n"
     "Examples:\n"
     "  vellorin-pack notes.txt --defaults VELLORIN.DEF\n"
@@ -81,6 +86,7 @@ struct Options {
   std::string passwordFile;
   std::string stub;
   std::string encoding;
+  std::string arch;
   bool askPassword = false;
   bool raw = false;
 };
@@ -122,11 +128,13 @@ void CheckCombination(const Options& o) {
       {"--raw", o.raw, c == Command::Pack || c == Command::Extract},
       {"--encoding", !o.encoding.empty(), c == Command::Pack},
       {"--stub", !o.stub.empty(), c == Command::Pack || c == Command::Update},
+      {"--arch", !o.arch.empty(), c == Command::Pack || c == Command::Update},
   };
   for (const Use& use : uses) {
     if (use.given && !use.allowed)
       throw Failure{std::string(use.name) + " does not go with " + CommandName(c), 2};
   }
+  if (!o.stub.empty() && !o.arch.empty()) throw Failure{"--stub and --arch exclude each other", 2};
   if (!o.passwordFile.empty() && o.askPassword) {
     throw Failure{"--password-file and --ask-password exclude each other", 2};
   }
@@ -174,6 +182,9 @@ Options ParseArguments(int argc, char** argv) {
       options.stub = value(i);
     } else if (a == "--encoding") {
       options.encoding = value(i);
+    } else if (a == "--arch") {
+      options.arch = value(i);
+      if (options.arch.empty()) throw Failure{"--arch needs an architecture's name (see --help)", 2};
     } else if (a == "--password" || a.rfind("--password=", 0) == 0) {
       throw Failure{
           "a password on the command line is visible to every user; use --password-file or --ask-password",
@@ -238,7 +249,8 @@ std::string Password(const Options& options) {
 }
 
 int PackCommand(const Options& options) {
-  const std::string stubPath = pack::FindStub(options.stub);
+  const std::string stubPath =
+      options.arch.empty() ? pack::FindStub(options.stub) : pack::FindViewer(options.arch);
   const std::string defaultsPath = DefaultsPath(options);
   pack::CheckOutput(options.output, {{options.files[0], "the text being packed"},
                                      {defaultsPath, "the settings file"},
@@ -272,7 +284,7 @@ int Run(int argc, char** argv) {
       return pack::ExtractCommand({options.files[0], options.output, options.defaultsOut, options.raw,
                                    options.passwordFile, options.askPassword});
     case Command::Update:
-      return pack::UpdateCommand(options.files, options.stub);
+      return pack::UpdateCommand(options.files, options.stub, options.arch);
   }
   return 1;
 }

@@ -36,10 +36,10 @@ bool ReadExactlyAt(int fd, void* buffer, std::size_t count, std::int64_t offset)
   return true;
 }
 
-std::uint32_t Word(const std::vector<char>& bytes, std::size_t at) {
-  std::uint32_t value;
-  std::memcpy(&value, bytes.data() + at, sizeof value);
-  return value;
+// A note's words are in the byte order of the viewer that carries it.
+std::uint32_t Word(const std::vector<char>& bytes, std::size_t at, bool bigEndian) {
+  return static_cast<std::uint32_t>(
+      ElfField(reinterpret_cast<const unsigned char*>(bytes.data()) + at, 4, bigEndian));
 }
 
 std::size_t Padded(std::uint64_t size) {
@@ -47,13 +47,13 @@ std::size_t Padded(std::uint64_t size) {
 }
 
 // Looks through the notes of one segment for the viewer's version.
-std::optional<std::string> FindVersionIn(const std::vector<char>& notes) {
+std::optional<std::string> FindVersionIn(const std::vector<char>& notes, bool bigEndian) {
   constexpr std::size_t kHeader = 12;
   std::size_t at = 0;
   while (notes.size() - at >= kHeader) {
-    const std::uint32_t nameSize = Word(notes, at);
-    const std::uint32_t descSize = Word(notes, at + 4);
-    const std::uint32_t type = Word(notes, at + 8);
+    const std::uint32_t nameSize = Word(notes, at, bigEndian);
+    const std::uint32_t descSize = Word(notes, at + 4, bigEndian);
+    const std::uint32_t type = Word(notes, at + 8, bigEndian);
     const std::size_t name = at + kHeader;
     // Sizes are checked one at a time against what is left, so no sum of
     // hostile 32-bit sizes can wrap.
@@ -107,29 +107,19 @@ int OpenRegularFile(const std::string& path, std::string& problem) {
 }
 
 std::optional<std::string> ReadVersionNote(int fd, std::int64_t length) {
-  Elf64_Ehdr header;
-  if (length < static_cast<std::int64_t>(sizeof header) || !ReadExactlyAt(fd, &header, sizeof header, 0)) {
-    return std::nullopt;
-  }
-  if (header.e_phentsize < sizeof(Elf64_Phdr)) return std::nullopt;
+  const auto elf = ReadElfHeaders(fd);
+  if (!elf) return std::nullopt;
   const auto limit = static_cast<std::uint64_t>(length);
-  for (std::uint64_t i = 0; i < header.e_phnum; ++i) {
-    std::uint64_t at = 0;
-    if (__builtin_add_overflow(header.e_phoff, i * header.e_phentsize, &at) || at > limit ||
-        limit - at < sizeof(Elf64_Phdr)) {
-      return std::nullopt;
-    }
-    Elf64_Phdr segment;
-    if (!ReadExactlyAt(fd, &segment, sizeof segment, static_cast<std::int64_t>(at))) return std::nullopt;
-    if (segment.p_type != PT_NOTE || segment.p_filesz > kMaxNoteSegment || segment.p_offset > limit ||
-        limit - segment.p_offset < segment.p_filesz) {
+  for (const ElfSegment& segment : elf->Segments) {
+    if (segment.Type != PT_NOTE || segment.FileSize > kMaxNoteSegment || segment.Offset > limit ||
+        limit - segment.Offset < segment.FileSize) {
       continue;
     }
-    std::vector<char> notes(static_cast<std::size_t>(segment.p_filesz));
-    if (!ReadExactlyAt(fd, notes.data(), notes.size(), static_cast<std::int64_t>(segment.p_offset))) {
+    std::vector<char> notes(static_cast<std::size_t>(segment.FileSize));
+    if (!ReadExactlyAt(fd, notes.data(), notes.size(), static_cast<std::int64_t>(segment.Offset))) {
       return std::nullopt;
     }
-    if (auto version = FindVersionIn(notes)) return version;
+    if (auto version = FindVersionIn(notes, elf->BigEndian)) return version;
   }
   return std::nullopt;
 }

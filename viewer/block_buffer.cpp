@@ -22,7 +22,7 @@ constexpr ErrorSite kSiteRead{0x0004, 0x006D};
 std::vector<std::uint8_t> TextBuffer;
 std::uint16_t ScanPos = 0;
 std::uint64_t OutOfBufferReads = 0;
-std::unique_ptr<TextScroller> Scroller;
+Owned<TextScroller> Scroller;
 DocViewer Viewer;
 
 bool DocViewer::Open(std::uint16_t bufferSize, std::uint16_t reserve, std::int64_t textStart,
@@ -138,7 +138,7 @@ std::int32_t DocViewer::MoveBlock(ScrollCommand request) {
 
 void DocViewer::Close() {
   if (!FileOpen) return;
-  Scroller.reset();
+  Scroller.Reset();
   TextBuffer.clear();
   TextBuffer.shrink_to_fit();
   DocFile.CloseIgnoringErrors();

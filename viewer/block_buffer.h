@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,7 +40,7 @@ inline std::uint32_t BufferCapacity() {
 }
 
 // The one TextScroller, created by Open and destroyed by Close.
-extern std::unique_ptr<TextScroller> Scroller;
+extern Owned<TextScroller> Scroller;
 
 class DocViewer {
  public:

@@ -133,13 +133,13 @@ void TextScroller::InitBottomLevel(std::int64_t lastBlockStart, const std::strin
   BottomPos = lastBlockStart + BottomOffset;
 }
 
-std::unique_ptr<TextScroller> TextScroller::New(
+Owned<TextScroller> TextScroller::New(
     const WindowBytes& window, const std::array<std::uint8_t, 4>& colours,
     const std::array<std::uint8_t, 4>& codes, std::uint16_t lowWater, std::uint16_t highWater,
     std::int64_t textStart, std::int64_t lastBlockStart, std::int64_t textEnd,
     const std::string& fileName) {
   // Running out of memory ends the run with error 203 (the stub's new handler).
-  return std::make_unique<TextScroller>(window, colours, codes, lowWater, highWater, textStart,
+  return MakeOwned<TextScroller>(window, colours, codes, lowWater, highWater, textStart,
                                         lastBlockStart, textEnd, fileName);
 }
 

@@ -17,11 +17,11 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/screen_kit.h"
+#include "viewer/owned.h"
 
 namespace vellorin::stub {
 
@@ -113,7 +113,7 @@ class TextScroller : public CursorWindow {
                std::int64_t textEnd, const std::string& fileName);
 
   // Outermost level: the object on the heap.
-  static std::unique_ptr<TextScroller> New(const WindowBytes& window,
+  static Owned<TextScroller> New(const WindowBytes& window,
                                            const std::array<std::uint8_t, 4>& colours,
                                            const std::array<std::uint8_t, 4>& codes,
                                            std::uint16_t lowWater, std::uint16_t highWater,

@@ -9,6 +9,7 @@ import unittest
 
 import sdfile
 from sdfile import BUILD, SOURCE, PACK, STUB, FILEPRINTER, read, stub_bytes
+from viewer_archs import NATIVE_ARCH
 
 
 class PackBytes(unittest.TestCase):
@@ -230,6 +231,7 @@ class FilesAlreadySent(unittest.TestCase):
         version = os.environ.get("VELLORIN_VERSION", "")
         self.assertRegex(lines[0], r"^viewer: +%d bytes, version %s$" % (os.path.getsize(STUB), version))
         expected = [
+            "architecture: " + NATIVE_ARCH,
             "border:       double, columns 1 to 80, rows 1 to 25, yellow on blue",
             "text window:  columns 3 to 78, rows 2 to 24 (76 columns, 23 rows)",
             "margins:      left 1, right 1, top 0, bottom 0",
@@ -240,10 +242,10 @@ class FilesAlreadySent(unittest.TestCase):
             "colour 4:     green on blue, code character }",
             "password:     none",
         ]
-        self.assertEqual(lines[1:10], expected)
+        self.assertEqual(lines[1:11], expected)
         text_bytes = os.path.getsize(sample) - os.path.getsize(STUB) - 42
         paragraphs = read(sample)[-text_bytes:].count(b"\r\n")
-        self.assertEqual(lines[10], "text:         %d bytes, %d paragraphs" % (text_bytes, paragraphs))
+        self.assertEqual(lines[11], "text:         %d bytes, %d paragraphs" % (text_bytes, paragraphs))
 
     def test_files_that_are_not_self_displaying_are_refused(self):
         doc = self.pack(self.write("in.txt", b"text\n"), self.path("doc"))

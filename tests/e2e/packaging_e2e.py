@@ -50,7 +50,7 @@ class DebianPackage(unittest.TestCase):
         run("cmake", "-S", SOURCE, "-B", cls.build, *generator, "-DCMAKE_BUILD_TYPE=Release",
             "-DVELLORIN_BUILD_TESTS=OFF", "-DVELLORIN_PACKAGE_MAINTAINER=" + MAINTAINER)
         run("cmake", "--build", cls.build, "-j2", "--target",
-            "vellorin", "kambrell", "vellorin-pack", "vellorin_manual_pages")
+            "vellorin_viewers", "kambrell", "vellorin-pack", "vellorin_manual_pages")
         packages = os.path.join(cls.dir, "packages")
         cls.cpack_output = run("cpack", "-G", "DEB", "-B", packages, cwd=cls.build)
         debs = [f for f in os.listdir(packages) if f.endswith(".deb")]
@@ -121,6 +121,21 @@ class DebianPackage(unittest.TestCase):
         with open(os.path.join(self.build, "vellorin"), "rb") as built, \
                 open(self.installed("libexec", "vellorin", "vellorin"), "rb") as packed:
             self.assertEqual(packed.read(), built.read())
+
+    def test_every_viewer_is_packed_byte_for_byte_where_the_tool_finds_it(self):
+        viewers = os.path.join(self.build, "viewers")
+        architectures = sorted(os.listdir(viewers))
+        self.assertGreaterEqual(len(architectures), 1)
+        for arch in architectures:
+            with self.subTest(arch), open(os.path.join(viewers, arch, "vellorin"), "rb") as built, \
+                    open(self.installed("libexec", "vellorin", "viewers", arch, "vellorin"), "rb") as packed:
+                self.assertEqual(packed.read(), built.read())
+        # The installed tool lists the native viewer and every other one.
+        refusal = subprocess.run([self.installed("bin", "vellorin-pack"), "--arch", "no-such-machine", "x.txt"],
+                                 capture_output=True, text=True)
+        self.assertEqual(refusal.returncode, 2)
+        listed = refusal.stderr.strip().rsplit(": ", 1)[1].split()
+        self.assertTrue(set(architectures) <= set(listed), (architectures, listed))
 
     def test_manual_pages_are_readable_compressed(self):
         for page in ("man1/kambrell.1.gz", "man1/vellorin-pack.1.gz", "man7/vellorin.7.gz"):

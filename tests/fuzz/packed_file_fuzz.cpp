@@ -48,7 +48,8 @@ bool PrintableLine(const std::string& line) {
 
 void CheckAccepted(int fd, const pack::PackedFile& file, std::size_t size) {
   if (file.FileSize != static_cast<std::int64_t>(size)) std::abort();
-  if (file.ViewerLength < 64 || file.TextStart() > file.FileSize || file.TextLength() < 0) std::abort();
+  // The program holds at least its ELF header: 52 bytes for ELF32, 64 for ELF64.
+  if (file.ViewerLength < 52 || file.TextStart() > file.FileSize || file.TextLength() < 0) std::abort();
   if (file.Password().size() > MaxPasswordLength) std::abort();
   if (file.ViewerVersion) {
     if (file.ViewerVersion->empty()) std::abort();

@@ -1,0 +1,121 @@
+#include "tools/viewer_arch.h"
+
+#include <elf.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "common/elf_length.h"
+#include "tools/tool_failure.h"
+
+namespace vellorin::pack {
+namespace {
+
+namespace fs = std::filesystem;
+
+#if defined(__x86_64__)
+constexpr std::string_view kNative = "amd64";
+#elif defined(__aarch64__)
+constexpr std::string_view kNative = "arm64";
+#elif defined(__arm__)
+constexpr std::string_view kNative = "armhf";
+#elif defined(__i386__)
+constexpr std::string_view kNative = "i386";
+#elif defined(__riscv) && __riscv_xlen == 64
+constexpr std::string_view kNative = "riscv64";
+#elif defined(__s390x__)
+constexpr std::string_view kNative = "s390x";
+#else
+#error "no viewer is built for this architecture"
+#endif
+
+// Where the viewers may be: installed, then as built, both found from the
+// tool's own place, never from the current folder or the environment.
+std::vector<fs::path> ViewerFolders() {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  return {self.parent_path() / ".." / "libexec" / "vellorin", self.parent_path()};
+}
+
+// The viewer of one architecture in the first folder that has it.
+std::optional<std::string> InstalledViewer(const ViewerArch& arch) {
+  const bool native = &arch == &NativeArch();
+  for (const fs::path& folder : ViewerFolders()) {
+    std::error_code ec;
+    if (native && fs::exists(folder / "vellorin", ec)) return (folder / "vellorin").string();
+    const fs::path other = folder / "viewers" / arch.Debian / "vellorin";
+    if (fs::exists(other, ec)) return other.string();
+  }
+  return std::nullopt;
+}
+
+std::string InstalledList() {
+  std::string list;
+  for (const std::string& name : InstalledArchs()) list += (list.empty() ? "" : " ") + name;
+  return list.empty() ? "none" : list;
+}
+
+}  // namespace
+
+const std::vector<ViewerArch>& KnownArchs() {
+  static const std::vector<ViewerArch> archs = {
+      {"amd64", "x86_64", EM_X86_64}, {"arm64", "aarch64", EM_AARCH64}, {"armhf", "armv7l", EM_ARM},
+      {"i386", "i686", EM_386},       {"riscv64", "riscv64", EM_RISCV},  {"s390x", "s390x", EM_S390},
+  };
+  return archs;
+}
+
+const ViewerArch* ArchByName(std::string_view name) {
+  for (const ViewerArch& arch : KnownArchs()) {
+    if (name == arch.Debian || name == arch.Kernel) return &arch;
+  }
+  return nullptr;
+}
+
+const ViewerArch& NativeArch() { return *ArchByName(kNative); }
+
+const ViewerArch* ArchOfProgram(int fd) {
+  const auto headers = ReadElfHeaders(fd);
+  if (!headers) return nullptr;
+  for (const ViewerArch& arch : KnownArchs()) {
+    if (headers->Machine == arch.Machine) return &arch;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> InstalledArchs() {
+  std::vector<std::string> names;
+  for (const ViewerArch& arch : KnownArchs()) {
+    if (InstalledViewer(arch)) names.emplace_back(arch.Debian);
+  }
+  return names;
+}
+
+std::string FindViewer(std::string_view name) {
+  const ViewerArch* arch = name.empty() ? &NativeArch() : ArchByName(name);
+  if (arch == nullptr) {
+    throw Failure{"unknown architecture " + std::string(name) + "; viewers installed for: " + InstalledList(), 2};
+  }
+  if (auto path = InstalledViewer(*arch)) return *path;
+  if (name.empty()) throw Failure{"no viewer program found beside the tool; name one with --stub"};
+  throw Failure{"no viewer for " + std::string(arch->Debian) + " is installed; viewers installed for: " +
+                    InstalledList(),
+                2};
+}
+
+std::string ViewerForFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) throw Failure{path + ": " + std::strerror(errno)};
+  const ViewerArch* arch = ArchOfProgram(fd);
+  close(fd);
+  if (arch == nullptr) {
+    throw Failure{path + ": its viewer is for no architecture this tool knows; name one with --arch"};
+  }
+  return FindViewer(arch->Debian);
+}
+
+}  // namespace vellorin::pack
