@@ -1,0 +1,109 @@
+#include "tools/viewer_check.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tools/known_viewers.h"
+#include "tools/viewer_digest.h"
+
+namespace vellorin::pack {
+namespace {
+
+// The digest of "abc" as every SHA-256 implementation gives it.
+constexpr const char* kAbcDigest = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+
+// A temporary file holding bytes, open for reading.
+class TempFile {
+ public:
+  explicit TempFile(const std::string& bytes) {
+    std::FILE* file = std::tmpfile();
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fflush(file);
+    fd_ = dup(fileno(file));
+    std::fclose(file);
+  }
+  ~TempFile() { close(fd_); }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+TEST(ViewerDigest, DigestsExactlyThePrefix) {
+  TempFile file("abc and the text behind it");
+  const auto digest = DigestOfPrefix(file.fd(), 3);
+  ASSERT_TRUE(digest);
+  EXPECT_EQ(HexDigest(*digest), kAbcDigest);
+  EXPECT_FALSE(DigestOfPrefix(file.fd(), 1000)) << "a file shorter than its viewer part";
+}
+
+TEST(ViewerDigest, HexDigitsRoundTrip) {
+  const auto digest = ParseHexDigest(kAbcDigest);
+  ASSERT_TRUE(digest);
+  EXPECT_EQ(HexDigest(*digest), kAbcDigest);
+  std::string upper = kAbcDigest;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(ParseHexDigest(upper), digest);
+  EXPECT_FALSE(ParseHexDigest(std::string(kAbcDigest).substr(1)));
+  EXPECT_FALSE(ParseHexDigest(std::string(kAbcDigest).replace(5, 1, "g")));
+}
+
+TEST(KnownViewerList, ReadsVersionArchAndDigestLines) {
+  const std::string text = std::string("# released viewers\n\n1.1.0 amd64 ") + kAbcDigest + "\r\n  1.1.0\tarm64  " +
+                           kAbcDigest + "  \n";
+  const KnownViewerList list = ParseKnownViewers(text);
+  EXPECT_EQ(list.Problem, "");
+  ASSERT_EQ(list.Viewers.size(), 2u);
+  EXPECT_EQ(list.Viewers[1].Version, "1.1.0");
+  EXPECT_EQ(list.Viewers[1].Arch, "arm64");
+  EXPECT_EQ(HexDigest(list.Viewers[1].Digest), kAbcDigest);
+}
+
+TEST(KnownViewerList, NamesTheFirstMalformedLine) {
+  struct Case {
+    const char* name;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"missing digest", "1.1.0 amd64"},
+      {"short digest", std::string("1.1.0 amd64 ") + std::string(kAbcDigest).substr(2)},
+      {"extra word", std::string("1.1.0 amd64 ") + kAbcDigest + " more"},
+      {"odd version", std::string("1.1.0;rm amd64 ") + kAbcDigest},
+  };
+  for (const Case& c : cases) {
+    const KnownViewerList list = ParseKnownViewers("# fine\n" + c.line + "\n");
+    EXPECT_EQ(list.Problem.rfind("line 2 ", 0), 0u) << c.name << ": " << list.Problem;
+  }
+}
+
+TEST(KnownViewerList, CompiledInListsAreWellFormed) {
+  const KnownViewerList built = ParseKnownViewers(BuildViewerList());
+  EXPECT_EQ(built.Problem, "");
+  EXPECT_FALSE(built.Viewers.empty()) << "this build's own viewers";
+  EXPECT_EQ(ParseKnownViewers(ReleasedViewerList()).Problem, "");
+  for (const KnownViewer& viewer : built.Viewers) {
+    const auto found = FindKnownViewer(viewer.Digest);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->Arch, viewer.Arch);
+  }
+}
+
+TEST(ViewerVerdict, SaysGenuineOnlyForAKnownViewer) {
+  PackedFile file;
+  file.ViewerLength = 1000;
+  file.FileSize = 1000 + 42 + 5;
+  ViewerCheck check;
+  check.Known = KnownViewer{"1.1.0", "arm64", {}};
+  EXPECT_EQ(VerdictLine("notes", file, check),
+            "notes: genuine viewer 1.1.0 for arm64 (text of 5 bytes, no password)");
+  check.Known.reset();
+  const std::string unknown = VerdictLine("notes", file, check);
+  EXPECT_NE(unknown.find("not one vellorin-pack knows: do not run this file"), std::string::npos) << unknown;
+  EXPECT_EQ(unknown.find("genuine"), std::string::npos) << unknown;
+}
+
+}  // namespace
+}  // namespace vellorin::pack
