@@ -225,10 +225,7 @@ class EveryArchitecture(unittest.TestCase):
         for arch, viewer in self.architectures():
             with self.subTest(arch):
                 root = self.packed_root(arch, viewer, terminfo=terminfo)
-                if not draws(root, **env):
-                    self.skipTest("the static viewers write plain text until they read terminal "
-                                  "descriptions themselves" if terminfo else
-                                  "the static viewers have no built-in terminal descriptions yet")
+                self.assertTrue(draws(root, **env), "the viewer wrote plain text where it should draw")
                 tmux = Tmux()
                 try:
                     tmux.start(root.shell_command(**env))
@@ -248,8 +245,8 @@ class EveryArchitecture(unittest.TestCase):
     def test_session_and_printout_with_a_copied_terminfo_entry(self):
         self.session_matches_the_native_viewer(terminfo=True)
 
-    # Switched on by itself once the viewer carries built-in descriptions of
-    # the common terminals: until then it is skipped as drawing nothing.
+    # The root holds no terminfo database: the viewer draws from its built-in
+    # description of the terminal.
     def test_session_and_printout_without_a_terminfo_database(self):
         self.session_matches_the_native_viewer(terminfo=False)
 
@@ -257,10 +254,9 @@ class EveryArchitecture(unittest.TestCase):
         for arch, viewer in self.architectures():
             with self.subTest(arch):
                 root = self.packed_root(arch, viewer)
-                env = {"TERM": "linux", "TERMINFO": "/ti"}
-                if not draws(root, **env):
-                    self.skipTest("the static viewers write plain text until they read terminal "
-                                  "descriptions themselves")
+                # No database in the root: the built-in description speaks.
+                env = {"TERM": "linux"}
+                self.assertTrue(draws(root, **env), "the viewer wrote plain text where it should draw")
                 # The model of the Linux console fails on any sequence it
                 # does not know.
                 program = PtyProgram(root.argv(**env), "linux")

@@ -108,8 +108,8 @@ class DebianPackage(unittest.TestCase):
         for name, version in depends.items():
             with self.subTest(package=name):
                 self.assertRegex(version or "", r"^\(>= .+\)$")
-        programs = [self.installed("bin", "kambrell"), self.installed("bin", "vellorin-pack"),
-                    self.installed("libexec", "vellorin", "vellorin")]
+        # The viewer is static and loads no library at all.
+        programs = [self.installed("bin", "kambrell"), self.installed("bin", "vellorin-pack")]
         for program in programs:
             for library in re.findall(r"=> (/\S+)", run("ldd", program)):
                 with self.subTest(program=os.path.basename(program), library=library):

@@ -83,14 +83,15 @@ class StubBinary(unittest.TestCase):
         self.assertLessEqual(names - {"linux-vdso.so.1", "/lib64/ld-linux-x86-64.so.2"},
                              {"libc.so.6", "libtinfo.so.6"})
 
-    def test_fits_in_96_kib_when_not_instrumented(self):
+    def test_fits_in_128_kib_when_not_instrumented(self):
         # Every self-displaying file carries the viewer: reading the terminal's
         # description, the print spooler and the version note brought it from
         # 59 to 71 KB, its own terminfo reader and the built-in descriptions of
-        # common terminals to 91 KB; a jump past this bound would be news.
+        # common terminals to 91 KB, and linking it static, C library and all,
+        # to 113 KB; a jump past this bound would be news.
         if "sanitize" in BUILD:
             self.skipTest("sanitizer builds are larger on purpose")
-        self.assertLessEqual(os.path.getsize(STUB), 96 * 1024)
+        self.assertLessEqual(os.path.getsize(STUB), 128 * 1024)
 
 
 if __name__ == "__main__":
