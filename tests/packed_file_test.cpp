@@ -10,6 +10,7 @@
 
 #include "tests/file_contents.h"
 #include "tools/file_info.h"
+#include "tools/viewer_arch.h"
 
 namespace vellorin::pack {
 namespace {
@@ -122,6 +123,100 @@ TEST(PackedFile, RefusesWhatIsNotASelfDisplayingFile) {
     EXPECT_NE(reading.Problem.find(c.problem), std::string::npos) << c.name << ": " << reading.Problem;
   }
 }
+
+#ifdef VELLORIN_WINDOWS_VIEWER
+// A file packed for Windows: its length from the PE headers, its version from
+// the ".version" section, and the same refusals as for ELF when the headers
+// name places outside the file.
+class WindowsFile : public ::testing::Test {
+ protected:
+  static const std::string& Viewer() {
+    static const std::string bytes = testing::ReadFile(VELLORIN_WINDOWS_VIEWER);
+    return bytes;
+  }
+  static std::uint32_t U32(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+    return value;
+  }
+  static void PutU32(std::string& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+  }
+  // Where the first section header starts.
+  static std::size_t SectionTable(const std::string& bytes) {
+    const std::size_t coff = U32(bytes, 0x3C) + 4;
+    const std::size_t optionalSize = static_cast<std::uint8_t>(bytes[coff + 16]) |
+                                     static_cast<std::uint8_t>(bytes[coff + 17]) << 8;
+    return coff + 20 + optionalSize;
+  }
+  static std::string Blocks() { return kExampleRecord + PasswordBlock("", 0) + "text\r\n"; }
+};
+
+TEST_F(WindowsFile, ReadsWhatFollowsTheBuiltViewer) {
+  const MemoryFile file(Viewer() + Blocks());
+  const auto reading = ReadPackedFile(file.fd());
+  ASSERT_TRUE(reading.File) << reading.Problem;
+  EXPECT_EQ(reading.File->Format, ProgramFormat::Pe);
+  EXPECT_EQ(reading.File->ViewerLength, static_cast<std::int64_t>(Viewer().size()));
+  EXPECT_EQ(reading.File->TextLength(), 6);
+  EXPECT_EQ(reading.File->ViewerVersion, std::optional<std::string>(VELLORIN_VERSION));
+  const ViewerArch* arch = ArchOfProgram(file.fd());
+  ASSERT_NE(arch, nullptr);
+  EXPECT_STREQ(arch->Debian, "win64");
+}
+
+TEST_F(WindowsFile, HeadersNamingPlacesOutsideTheFileAreRefused) {
+  const std::size_t table = SectionTable(Viewer());
+  const auto edited = [&](const std::function<void(std::string&)>& edit) {
+    std::string bytes = Viewer();
+    edit(bytes);
+    return bytes + Blocks();
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"cut inside the program", Viewer().substr(0, Viewer().size() - 100)},
+      {"new header beyond the end", edited([](std::string& b) { PutU32(b, 0x3C, 0xFFFFFFF0); })},
+      {"no PE signature", edited([](std::string& b) { b[U32(b, 0x3C)] = 'X'; })},
+      {"section data beyond the end", edited([&](std::string& b) { PutU32(b, table + 20, 0xFFFFFF00); })},
+      {"section size beyond the end", edited([&](std::string& b) { PutU32(b, table + 16, 0x7FFFFFFF); })},
+      {"just MZ", std::string("MZ") + Blocks()},
+  };
+  for (const auto& c : cases) {
+    const auto reading = Read(c.bytes);
+    EXPECT_FALSE(reading.File) << c.name;
+    EXPECT_NE(reading.Problem.find("no whole Windows program"), std::string::npos) << c.name << ": "
+                                                                                   << reading.Problem;
+  }
+}
+
+TEST_F(WindowsFile, OtherMachinesAndMissingVersionsAreNamedAsSuch) {
+  std::string bytes = Viewer();
+  // IMAGE_FILE_MACHINE_ARM64: a PE program, but for no viewer this tool has.
+  const std::size_t machine = U32(bytes, 0x3C) + 4;
+  bytes[machine] = '\x64';
+  bytes[machine + 1] = '\xAA';
+  const MemoryFile arm(bytes + Blocks());
+  EXPECT_TRUE(ReadPackedFile(arm.fd()).File);
+  EXPECT_EQ(ArchOfProgram(arm.fd()), nullptr);
+
+  bytes = Viewer();
+  const std::size_t table = SectionTable(bytes);
+  const std::size_t sections = static_cast<std::uint8_t>(bytes[machine + 2]);
+  bool renamed = false;
+  for (std::size_t i = 0; i < sections; ++i) {
+    if (bytes.compare(table + 40 * i, 8, std::string(".version", 8)) == 0) {
+      bytes[table + 40 * i + 1] = 'V';
+      renamed = true;
+    }
+  }
+  ASSERT_TRUE(renamed);
+  const auto reading = Read(bytes + Blocks());
+  ASSERT_TRUE(reading.File);
+  EXPECT_EQ(reading.File->ViewerVersion, std::nullopt);
+}
+#endif
 
 TEST(PackedFile, SegmentThatOverflowsIsRefused) {
   std::string bytes = Stub();

@@ -18,7 +18,8 @@ TEST(ViewerArch, DebianAndKernelNamesNameTheSameArchitecture) {
     const char* debian;
     const char* kernel;
   } names[] = {{"amd64", "x86_64"}, {"arm64", "aarch64"}, {"armhf", "armv7l"},
-               {"i386", "i686"},    {"riscv64", "riscv64"}, {"s390x", "s390x"}};
+               {"i386", "i686"},    {"riscv64", "riscv64"}, {"s390x", "s390x"},
+               {"win64", "windows-amd64"}};
   ASSERT_EQ(KnownArchs().size(), std::size(names));
   for (const auto& name : names) {
     SCOPED_TRACE(name.debian);
@@ -27,7 +28,7 @@ TEST(ViewerArch, DebianAndKernelNamesNameTheSameArchitecture) {
     EXPECT_STREQ(byDebian->Debian, name.debian);
     EXPECT_EQ(ArchByName(name.kernel), byDebian);
   }
-  for (const char* unknown : {"", "AMD64", "x86", "armel", "sparc64", "amd64 "}) {
+  for (const char* unknown : {"", "AMD64", "x86", "armel", "sparc64", "amd64 ", "windows", "win32"}) {
     EXPECT_EQ(ArchByName(unknown), nullptr) << unknown;
   }
 }

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/file_contents.h"
 #include "tools/known_viewers.h"
+#include "tools/viewer_arch.h"
 #include "tools/viewer_digest.h"
 
 namespace vellorin::pack {
@@ -91,6 +93,48 @@ TEST(KnownViewerList, CompiledInListsAreWellFormed) {
   }
 }
 
+// The verdict on the viewer part of a file: the built viewer in front of a
+// text is genuine; with one byte of its code changed, or with headers that
+// claim its program reaches further, it is not.
+TEST(ViewerCheck, OnlyTheViewerAsBuiltIsGenuine) {
+  const std::string stub = testing::ReadFile(VELLORIN_STUB_PATH);
+  const std::string blocks = std::string(42, '\0') + "text\r\n";
+  const auto check = [&](const std::string& viewer) {
+    TempFile file(viewer + blocks);
+    const PackedFileReading reading = ReadPackedFile(file.fd());
+    EXPECT_TRUE(reading.File) << reading.Problem;
+    return reading.File ? CheckViewer(file.fd(), *reading.File) : std::nullopt;
+  };
+  const auto genuine = check(stub);
+  ASSERT_TRUE(genuine && genuine->Known);
+  EXPECT_EQ(genuine->Known->Arch, NativeArch().Debian);
+  EXPECT_EQ(genuine->Known->Version, VELLORIN_VERSION);
+
+  std::string changed = stub;
+  changed[changed.size() / 2] = static_cast<char>(changed[changed.size() / 2] ^ 0x01);
+  const auto altered = check(changed);
+  ASSERT_TRUE(altered);
+  EXPECT_FALSE(altered->Known);
+  EXPECT_NE(altered->Digest, genuine->Digest);
+
+  // A section table moved 42 bytes on: the program now ends after the
+  // settings, and its first bytes but one header field are the genuine ones.
+  std::string longer = stub + std::string(42, '\0');
+  std::uint64_t tableAt = 0;
+  for (int i = 7; i >= 0; --i) tableAt = tableAt << 8 | static_cast<std::uint8_t>(stub[0x28 + i]);
+  tableAt += 42;
+  for (int i = 0; i < 8; ++i) longer[0x28 + i] = static_cast<char>(tableAt >> (8 * i));
+  const auto reaching = check(longer);
+  ASSERT_TRUE(reaching);
+  EXPECT_FALSE(reaching->Known);
+}
+
+// A name cannot end its line and pass off a verdict of its own.
+TEST(ViewerVerdict, NamesAreShownOnOneLine) {
+  EXPECT_EQ(PrintableName("letters/caf\xC3\xA9 notes"), "letters/caf\xC3\xA9 notes");
+  EXPECT_EQ(PrintableName("a\nb: genuine viewer\r\x1b[2K\\"), "a\\x0ab: genuine viewer\\x0d\\x1b[2K\\x5c");
+}
+
 TEST(ViewerVerdict, SaysGenuineOnlyForAKnownViewer) {
   PackedFile file;
   file.ViewerLength = 1000;
@@ -103,6 +147,9 @@ TEST(ViewerVerdict, SaysGenuineOnlyForAKnownViewer) {
   const std::string unknown = VerdictLine("notes", file, check);
   EXPECT_NE(unknown.find("not one vellorin-pack knows: do not run this file"), std::string::npos) << unknown;
   EXPECT_EQ(unknown.find("genuine"), std::string::npos) << unknown;
+  check.TooLarge = true;
+  const std::string huge = VerdictLine("notes", file, check);
+  EXPECT_NE(huge.find("far larger than any viewer) is not one vellorin-pack knows"), std::string::npos) << huge;
 }
 
 }  // namespace

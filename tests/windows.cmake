@@ -1,7 +1,7 @@
 # Tests of the Windows viewer: the PE length reader it finds its blocks with,
 # and the viewer itself under wine, screen for screen against the Linux one.
 vellorin_unit_test(pe_length_test
-  SOURCES pe_length_test.cpp ${PROJECT_SOURCE_DIR}/common/pe_length.cpp
+  SOURCES pe_length_test.cpp
   LIBS vellorin_common)
 
 if(NOT VELLORIN_MINGW_CXX)

@@ -23,6 +23,7 @@
 #include "tools/text_conversion.h"
 #include "tools/tool_failure.h"
 #include "tools/viewer_arch.h"
+#include "tools/viewer_check.h"
 
 namespace vellorin::pack {
 namespace {
@@ -134,6 +135,10 @@ void UpdateOne(const std::string& name, const ViewerProgram& viewer) {
   out.PutInPlace();
   std::cout << name << ": viewer updated, version " << VersionName(file.ViewerVersion) << " to "
             << viewer.Version << "\n";
+  if ((file.Format == ProgramFormat::Pe) != viewer.Windows) {
+    std::cerr << "vellorin-pack: warning: " << name << ": now a file for " << (viewer.Windows ? "Windows" : "Linux")
+              << ", no longer for " << (viewer.Windows ? "Linux" : "Windows") << "\n";
+  }
   if (info.st_nlink > 1) {
     std::cerr << "vellorin-pack: warning: " << name << ": its other hard-linked names keep the old viewer\n";
   }
@@ -148,7 +153,9 @@ int InfoCommand(const std::string& path) {
             [&](std::string_view piece) { paragraphs.Piece(piece); });
   const ViewerArch* arch = ArchOfProgram(open.Fd());
   const char* archName = arch != nullptr ? arch->Debian : "unknown";
-  for (const std::string& line : DescribePackedFile(open.File(), paragraphs.Count(), archName))
+  const std::optional<ViewerCheck> check = CheckViewer(open.Fd(), open.File());
+  if (!check) throw Failure{path + ": cannot read it: " + std::strerror(errno)};
+  for (const std::string& line : DescribePackedFile(open.File(), paragraphs.Count(), archName, &*check))
     std::cout << line << "\n";
   return 0;
 }

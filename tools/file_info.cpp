@@ -98,12 +98,21 @@ std::string AttributeName(std::uint8_t attribute) {
 }
 
 std::vector<std::string> DescribePackedFile(const PackedFile& file, std::int64_t paragraphs,
-                                            std::string_view architecture) {
+                                            std::string_view architecture, const ViewerCheck* check) {
   const DefaultsRecord d = file.Defaults();
   std::vector<std::string> lines;
   lines.push_back(Line("viewer", std::to_string(file.ViewerLength) + " bytes, version " +
                                      file.ViewerVersion.value_or("unknown")));
   if (!architecture.empty()) lines.push_back(Line("architecture", std::string(architecture)));
+  if (check != nullptr) {
+    // The digest of exactly the bytes counted above, so that a reader can
+    // compare it with the published list by other means too.
+    lines.push_back(Line("SHA-256", check->TooLarge ? "not taken: the program is far larger than any viewer"
+                                                    : HexDigest(check->Digest)));
+    lines.push_back(Line("genuine", check->Known ? "yes, viewer " + check->Known->Version + " for " + check->Known->Arch
+                                                 : std::string("no, not a viewer vellorin-pack knows: do not run "
+                                                               "this file")));
+  }
   lines.push_back(Line("border", BorderLine(d)));
   lines.push_back(Line("text window", TextWindowLine(d)));
   lines.push_back(Line("margins", MarginsLine(d)));

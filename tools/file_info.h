@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/packed_file.h"
+#include "tools/viewer_check.h"
 
 namespace vellorin::pack {
 
@@ -28,8 +29,10 @@ class ParagraphCounter {
 std::string AttributeName(std::uint8_t attribute);
 
 // The lines --info prints; never the password itself.
-// The architecture, when given, is named right after the viewer.
+// The architecture, when given, is named right after the viewer, and then
+// the check of the viewer, when given: its digest and whether it is genuine.
 std::vector<std::string> DescribePackedFile(const PackedFile& file, std::int64_t paragraphs,
-                                            std::string_view architecture = {});
+                                            std::string_view architecture = {},
+                                            const ViewerCheck* check = nullptr);
 
 }  // namespace vellorin::pack

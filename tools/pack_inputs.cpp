@@ -12,7 +12,6 @@
 #include <iterator>
 #include <optional>
 
-#include "common/elf_length.h"
 #include "tools/packed_file.h"
 #include "tools/tool_failure.h"
 #include "tools/viewer_arch.h"
@@ -91,10 +90,19 @@ std::string FindStub(const std::string& given) {
 }
 
 ViewerProgram ReadViewerProgram(const std::string& path) {
-  ViewerProgram viewer{ReadWholeFile(path), {}};
+  ViewerProgram viewer{ReadWholeFile(path), {}, false};
   const auto size = static_cast<std::int64_t>(viewer.Bytes.size());
-  const auto length = ElfFileLength(path);
-  if (!length) throw Failure{path + ": not a viewer program (no ELF executable)"};
+  std::string problem;
+  const int fd = OpenRegularFile(path, problem);
+  if (fd < 0) throw Failure{path + ": " + problem};
+  const auto length = ProgramLength(fd, size);
+  viewer.Windows = FormatOfProgram(fd) == ProgramFormat::Pe;
+  // Any program has the shape of a viewer; only the viewer carries its
+  // version note, and any other program in front of a text would run as
+  // itself in its place.
+  const std::optional<std::string> version = length && *length <= size ? ReadVersionNote(fd, *length) : std::nullopt;
+  close(fd);
+  if (!length) throw Failure{path + ": not a viewer program (no ELF or PE executable)"};
   if (*length > size) {
     throw Failure{path + ": cut short; its headers describe " + std::to_string(*length) + " bytes"};
   }
@@ -102,14 +110,6 @@ ViewerProgram ReadViewerProgram(const std::string& path) {
     throw Failure{path + ": has " + std::to_string(size - *length) +
                   " bytes appended; give the plain viewer program, not a self-displaying file"};
   }
-  // Any ELF program has the shape of a viewer; only the viewer carries its
-  // version note, and any other program in front of a text would run as
-  // itself in its place.
-  std::string problem;
-  const int fd = OpenRegularFile(path, problem);
-  if (fd < 0) throw Failure{path + ": " + problem};
-  const std::optional<std::string> version = ReadVersionNote(fd, size);
-  close(fd);
   if (!version) throw Failure{path + ": not a viewer program (it carries no viewer version)"};
   viewer.Version = *version;
   return viewer;

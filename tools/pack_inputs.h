@@ -23,9 +23,10 @@ std::string FindStub(const std::string& given);
 struct ViewerProgram {
   std::string Bytes;
   std::string Version;  // from its version note
+  bool Windows = false;  // a PE program, run only under a name ending in .exe
 };
 
-// A plain viewer program: refused when it is not an ELF program, when
+// A plain viewer program: refused when it is not an ELF or PE program, when
 // something is appended to it, or when it carries no viewer version note.
 // Throws Failure.
 ViewerProgram ReadViewerProgram(const std::string& path);

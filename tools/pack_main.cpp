@@ -1,6 +1,6 @@
 // vellorin-pack: puts a stub, a display-settings record, a password block and
-// a text together into one self-displaying file; and describes, takes apart
-// and brings up to date the self-displaying files already made.
+// a text together into one self-displaying file; and describes, checks,
+// takes apart and brings up to date the self-displaying files already made.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +17,7 @@
 #include "tools/replacement_file.h"
 #include "tools/tool_failure.h"
 #include "tools/viewer_arch.h"
+#include "tools/viewer_check.h"
 
 namespace {
 
@@ -27,11 +28,12 @@ using pack::Failure;
 constexpr const char* kUsage =
     "Usage: vellorin-pack [OPTIONS] INPUT [-o OUTPUT]\n"
     "       vellorin-pack --info FILE\n"
+    "       vellorin-pack --verify FILE...\n"
     "       vellorin-pack --extract FILE [-o TEXT] [--defaults-out DEF] [--raw]\n"
     "       vellorin-pack --update FILE... [--stub STUB | --arch NAME]\n"
     "Makes OUTPUT a self-displaying file: run it to read INPUT in the terminal.\n"
     "INPUT is a text file, or - for standard input. OUTPUT defaults to INPUT\n"
-    "without its extension.\n"
+    "without its extension (with .exe for Windows).\n"
     "\n"
     "Options:\n"
     "  -o, --output FILE      the self-displaying file to write\n"
@@ -45,15 +47,19 @@ constexpr const char* kUsage =
     "                         UTF-16...), not UTF-8; iconv --list names them\n"
     "  --stub FILE            the viewer program to put in front\n"
     "  --arch NAME            the viewer for another machine: amd64, arm64, armhf,\n"
-    "                         i386, riscv64 or s390x (or what uname -m says there);\n"
-    "                         default: this machine's\n"
+    "                         i386, riscv64 or s390x (or what uname -m says there),\n"
+    "                         or win64 (windows-amd64) for Windows; default: this\n"
+    "                         machine's\n"
     "  -h, --help             show this help\n"
     "  --version              show the version\n"
     "\n"
     "Files already made:\n"
-    "  --info FILE            what FILE holds: its viewer and version, the\n"
-    "                         display settings, whether a password protects it,\n"
-    "                         the length of its text\n"
+    "  --info FILE            what FILE holds: its viewer, version, SHA-256 digest\n"
+    "                         and whether it is genuine, the display settings,\n"
+    "                         whether a password protects it, the length of its\n"
+    "                         text\n"
+    "  --verify FILE...       whether each FILE holds a genuine viewer, one line a\n"
+    "                         file; exit status 0 only when all do. Nothing is run.\n"
     "  --extract FILE         write FILE's text back as UTF-8 with LF line ends\n"
     "                         (to standard output, or to -o TEXT); --raw writes\n"
     "                         the bytes as stored; --defaults-out DEF writes its\n"
@@ -65,6 +71,8 @@ constexpr const char* kUsage =
     "\n"
     "Examples:\n"
     "  vellorin-pack notes.txt --defaults VELLORIN.DEF\n"
+    "  vellorin-pack --verify received/*\n"
+    "  vellorin-pack --arch win64 notes.txt\n"
     "  vellorin-pack --info notes\n"
     "  vellorin-pack --extract notes -o notes.txt --defaults-out notes.def\n"
     "  vellorin-pack --update notes letters/*\n"
@@ -75,7 +83,7 @@ constexpr const char* kUsage =
     "The password keeps casual readers out; it is stored in the file\n"
     "unencrypted, like the text itself.\n";
 
-enum class Command { Pack, Info, Extract, Update };
+enum class Command { Pack, Info, Verify, Extract, Update };
 
 struct Options {
   Command command = Command::Pack;
@@ -97,6 +105,8 @@ const char* CommandName(Command command) {
       return "packing";
     case Command::Info:
       return "--info";
+    case Command::Verify:
+      return "--verify";
     case Command::Extract:
       return "--extract";
     case Command::Update:
@@ -140,7 +150,7 @@ void CheckCombination(const Options& o) {
   }
   if (o.raw && !o.encoding.empty()) throw Failure{"--raw and --encoding exclude each other", 2};
   if (o.files.empty()) throw Failure{"no input given (see --help)", 2};
-  if (c != Command::Update && o.files.size() > 1) {
+  if (c != Command::Update && c != Command::Verify && o.files.size() > 1) {
     throw Failure{"more than one input: " + o.files[0] + " and " + o.files[1], 2};
   }
 }
@@ -162,6 +172,8 @@ Options ParseArguments(int argc, char** argv) {
       std::exit(0);
     } else if (a == "--info") {
       SetCommand(options, Command::Info, a);
+    } else if (a == "--verify") {
+      SetCommand(options, Command::Verify, a);
     } else if (a == "--extract") {
       SetCommand(options, Command::Extract, a);
     } else if (a == "--update") {
@@ -196,15 +208,40 @@ Options ParseArguments(int argc, char** argv) {
     }
   }
   CheckCombination(options);
-  if (options.command == Command::Pack && options.output.empty()) {
-    const std::string& input = options.files[0];
-    if (input == "-") throw Failure{"reading standard input needs -o OUTPUT", 2};
-    fs::path out(input);
-    out.replace_extension();
-    if (out == fs::path(input)) throw Failure{"the input has no extension; name the output with -o", 2};
-    options.output = out.string();
+  if (options.command == Command::Pack && options.output.empty() && options.files[0] == "-") {
+    throw Failure{"reading standard input needs -o OUTPUT", 2};
   }
   return options;
+}
+
+// Windows runs a program only by a name that ends in .exe.
+bool HasExeExtension(const std::string& name) {
+  const std::string extension = fs::path(name).extension().string();
+  return extension.size() == 4 && extension[0] == '.' && (extension[1] | 0x20) == 'e' &&
+         (extension[2] | 0x20) == 'x' && (extension[3] | 0x20) == 'e';
+}
+
+// The file packing writes: the one named, else the input without its
+// extension, with .exe when a Windows viewer goes in front.
+std::string OutputPath(const Options& options, bool windows) {
+  if (!options.output.empty()) {
+    if (windows && !HasExeExtension(options.output)) {
+      std::cerr << "vellorin-pack: warning: " << options.output
+                << ": Windows runs it only by a name ending in .exe; written under the name given\n";
+    }
+    return options.output;
+  }
+  const std::string& input = options.files[0];
+  fs::path out(input);
+  out.replace_extension();
+  if (windows) {
+    out += ".exe";
+  } else if (out == fs::path(input)) {
+    throw Failure{"the input has no extension; name the output with -o", 2};
+  }
+  // notes.exe packed for Windows would otherwise be written over itself.
+  if (out == fs::path(input)) throw Failure{"the input is named as the output would be; name the output with -o", 2};
+  return out.string();
 }
 
 // The settings file packing takes: the one named, else VELLORIN.DEF here
@@ -251,19 +288,21 @@ std::string Password(const Options& options) {
 int PackCommand(const Options& options) {
   const std::string stubPath =
       options.arch.empty() ? pack::FindStub(options.stub) : pack::FindViewer(options.arch);
+  const pack::ViewerProgram viewer = pack::ReadViewerProgram(stubPath);
+  const std::string output = OutputPath(options, viewer.Windows);
   const std::string defaultsPath = DefaultsPath(options);
-  pack::CheckOutput(options.output, {{options.files[0], "the text being packed"},
+  pack::CheckOutput(output, {{options.files[0], "the text being packed"},
                                      {defaultsPath, "the settings file"},
                                      {stubPath, "the viewer program"},
                                      {options.passwordFile, "the password file"}});
   const std::string record = DefaultsRecordBytes(defaultsPath);
-  const std::string stub = pack::ReadViewerProgram(stubPath).Bytes;
+  const std::string& stub = viewer.Bytes;
   const std::string text = pack::PackedText(options.files[0], options.raw, options.encoding);
   const std::string password = Password(options);
   std::string block(PasswordBlockSize, '\0');
   block[0] = static_cast<char>(password.size());
   block.replace(1, password.size(), password);
-  pack::ReplacementFile out(options.output);
+  pack::ReplacementFile out(output);
   out.Write(stub);
   out.Write(record);
   out.Write(block);
@@ -280,6 +319,8 @@ int Run(int argc, char** argv) {
       return PackCommand(options);
     case Command::Info:
       return pack::InfoCommand(options.files[0]);
+    case Command::Verify:
+      return pack::VerifyCommand(options.files);
     case Command::Extract:
       return pack::ExtractCommand({options.files[0], options.output, options.defaultsOut, options.raw,
                                    options.passwordFile, options.askPassword});

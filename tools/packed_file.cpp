@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "common/elf_length.h"
+#include "common/pe_length.h"
 #include "common/version_note.h"
 
 namespace vellorin::pack {
@@ -73,6 +76,25 @@ std::optional<std::string> FindVersionIn(const std::vector<char>& notes, bool bi
   return std::nullopt;
 }
 
+// The PE reader's view of fd: reads that fail or fall short are refusals.
+PeReadAt PeReader(int fd) {
+  return [fd](std::uint64_t offset, std::span<std::uint8_t> buffer) {
+    return offset <= static_cast<std::uint64_t>(INT64_MAX) &&
+           ReadExactlyAt(fd, buffer.data(), buffer.size(), static_cast<std::int64_t>(offset));
+  };
+}
+
+// The version note a Windows viewer keeps in its ".version" section; the
+// section must lie inside the program's first length bytes.
+std::optional<std::string> ReadPeVersionNote(int fd, std::int64_t length) {
+  const auto section = FindPeSection(length, PeReader(fd), ".version");
+  if (!section || section->Size == 0 || section->Size > kMaxNoteSegment) return std::nullopt;
+  std::vector<char> notes(section->Size);
+  if (!ReadExactlyAt(fd, notes.data(), notes.size(), section->Offset)) return std::nullopt;
+  // The format is little-endian, as is every machine Windows runs this on.
+  return FindVersionIn(notes, false);
+}
+
 }  // namespace
 
 DefaultsRecord PackedFile::Defaults() const {
@@ -106,7 +128,19 @@ int OpenRegularFile(const std::string& path, std::string& problem) {
   return fd;
 }
 
+ProgramFormat FormatOfProgram(int fd) {
+  char magic[2] = {};
+  return ReadExactlyAt(fd, magic, sizeof magic, 0) && magic[0] == 'M' && magic[1] == 'Z' ? ProgramFormat::Pe
+                                                                                         : ProgramFormat::Elf;
+}
+
+std::optional<std::int64_t> ProgramLength(int fd, std::int64_t fileSize) {
+  if (FormatOfProgram(fd) == ProgramFormat::Pe) return PeFileLength(fileSize, PeReader(fd));
+  return ElfFileLength(fd);
+}
+
 std::optional<std::string> ReadVersionNote(int fd, std::int64_t length) {
+  if (FormatOfProgram(fd) == ProgramFormat::Pe) return ReadPeVersionNote(fd, length);
   const auto elf = ReadElfHeaders(fd);
   if (!elf) return std::nullopt;
   const auto limit = static_cast<std::uint64_t>(length);
@@ -128,9 +162,17 @@ PackedFileReading ReadPackedFile(int fd) {
   struct stat info {};
   if (fstat(fd, &info) != 0) return {std::nullopt, std::strerror(errno)};
   if (!S_ISREG(info.st_mode)) return {std::nullopt, "not a regular file, so not a self-displaying file"};
-  const auto viewer = ElfFileLength(fd);
-  if (!viewer) return {std::nullopt, "not a self-displaying file: no viewer program in front"};
+  const ProgramFormat format = FormatOfProgram(fd);
+  const auto viewer = ProgramLength(fd, info.st_size);
+  if (!viewer) {
+    // A PE program's headers are only believed when all they name is in the
+    // file, so a cut one reads as no program at all.
+    return {std::nullopt, format == ProgramFormat::Pe
+                              ? "not a self-displaying file: no whole Windows program in front"
+                              : "not a self-displaying file: no viewer program in front"};
+  }
   PackedFile file;
+  file.Format = format;
   file.ViewerLength = *viewer;
   file.FileSize = info.st_size;
   const std::string sizes =

@@ -1,5 +1,6 @@
 // Reading a self-displaying file that someone received: the viewer program
-// in front, the settings record, the password block and where the text lies.
+// in front (an ELF program for Linux, a PE program for Windows), the settings
+// record, the password block and where the text lies.
 // Everything here takes a file descriptor and trusts nothing in the file:
 // every offset is checked against the file's size before it is read, every
 // read is bounded, and nothing holds more than one piece of the text.
@@ -16,8 +17,12 @@
 
 namespace vellorin::pack {
 
+// The kind of program a viewer is: the two lay out their headers differently.
+enum class ProgramFormat { Elf, Pe };
+
 struct PackedFile {
-  std::int64_t ViewerLength = 0;  // the ELF program in front, as its headers say
+  ProgramFormat Format = ProgramFormat::Elf;
+  std::int64_t ViewerLength = 0;  // the program in front, as its headers say
   std::int64_t FileSize = 0;
   std::array<std::uint8_t, DefaultsRecordSize> RecordBytes{};
   std::array<std::uint8_t, PasswordBlockSize> PasswordBlock{};
@@ -45,8 +50,19 @@ PackedFileReading ReadPackedFile(int fd);
 // -1 with a one-line reason in problem.
 int OpenRegularFile(const std::string& path, std::string& problem);
 
-// The version note of the ELF program in the first length bytes of fd, when
-// it has one whose text is printable.
+// The format of the program at the start of fd: a PE program starts with
+// "MZ", anything else is read as ELF (and refused when it is not).
+ProgramFormat FormatOfProgram(int fd);
+
+// Where the program at the start of fd, a file of fileSize bytes, ends, as
+// its ELF or PE headers say; nothing when it is no program of either kind or
+// its PE headers name a place beyond the file's end. An ELF program's length
+// may exceed the file: the caller tells a cut file from a whole one.
+std::optional<std::int64_t> ProgramLength(int fd, std::int64_t fileSize);
+
+// The version note of the program in the first length bytes of fd (in an
+// ELF note segment, or in a PE program's ".version" section), when it has
+// one whose text is printable.
 std::optional<std::string> ReadVersionNote(int fd, std::int64_t length);
 
 // Hands the bytes from begin to end of fd to take, piece by piece. False,

@@ -2,6 +2,7 @@
 
 #include <elf.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,12 +10,16 @@
 #include <filesystem>
 
 #include "common/elf_length.h"
+#include "tools/packed_file.h"
 #include "tools/tool_failure.h"
 
 namespace vellorin::pack {
 namespace {
 
 namespace fs = std::filesystem;
+
+// IMAGE_FILE_MACHINE_AMD64, the Machine field of a 64-bit x86 PE program.
+constexpr std::uint16_t kPeMachineAmd64 = 0x8664;
 
 #if defined(__x86_64__)
 constexpr std::string_view kNative = "amd64";
@@ -47,7 +52,7 @@ std::optional<std::string> InstalledViewer(const ViewerArch& arch) {
   for (const fs::path& folder : ViewerFolders()) {
     std::error_code ec;
     if (native && fs::exists(folder / "vellorin", ec)) return (folder / "vellorin").string();
-    const fs::path other = folder / "viewers" / arch.Debian / "vellorin";
+    const fs::path other = folder / "viewers" / arch.Debian / (arch.Windows ? "vellorin.exe" : "vellorin");
     if (fs::exists(other, ec)) return other.string();
   }
   return std::nullopt;
@@ -63,8 +68,13 @@ std::string InstalledList() {
 
 const std::vector<ViewerArch>& KnownArchs() {
   static const std::vector<ViewerArch> archs = {
-      {"amd64", "x86_64", EM_X86_64}, {"arm64", "aarch64", EM_AARCH64}, {"armhf", "armv7l", EM_ARM},
-      {"i386", "i686", EM_386},       {"riscv64", "riscv64", EM_RISCV},  {"s390x", "s390x", EM_S390},
+      {"amd64", "x86_64", EM_X86_64, false},
+      {"arm64", "aarch64", EM_AARCH64, false},
+      {"armhf", "armv7l", EM_ARM, false},
+      {"i386", "i686", EM_386, false},
+      {"riscv64", "riscv64", EM_RISCV, false},
+      {"s390x", "s390x", EM_S390, false},
+      {"win64", "windows-amd64", kPeMachineAmd64, true},
   };
   return archs;
 }
@@ -78,11 +88,37 @@ const ViewerArch* ArchByName(std::string_view name) {
 
 const ViewerArch& NativeArch() { return *ArchByName(kNative); }
 
+namespace {
+
+// The Machine field of a PE program whose headers the length reader has
+// accepted: every place they name is inside the file, the file header too.
+std::optional<std::uint16_t> PeMachine(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !ProgramLength(fd, info.st_size)) return std::nullopt;
+  std::uint8_t pointer[4] = {};
+  std::uint8_t machine[2] = {};
+  if (pread(fd, pointer, sizeof pointer, 0x3C) != sizeof pointer) return std::nullopt;
+  const std::uint32_t newHeader = static_cast<std::uint32_t>(pointer[0]) | static_cast<std::uint32_t>(pointer[1]) << 8 |
+                                  static_cast<std::uint32_t>(pointer[2]) << 16 |
+                                  static_cast<std::uint32_t>(pointer[3]) << 24;
+  // Past the four bytes "PE\0\0".
+  if (pread(fd, machine, sizeof machine, static_cast<off_t>(newHeader) + 4) != sizeof machine) return std::nullopt;
+  return static_cast<std::uint16_t>(machine[0] | machine[1] << 8);
+}
+
+}  // namespace
+
 const ViewerArch* ArchOfProgram(int fd) {
-  const auto headers = ReadElfHeaders(fd);
-  if (!headers) return nullptr;
+  const bool windows = FormatOfProgram(fd) == ProgramFormat::Pe;
+  std::optional<std::uint16_t> machine;
+  if (windows) {
+    machine = PeMachine(fd);
+  } else if (const auto headers = ReadElfHeaders(fd)) {
+    machine = headers->Machine;
+  }
+  if (!machine) return nullptr;
   for (const ViewerArch& arch : KnownArchs()) {
-    if (headers->Machine == arch.Machine) return &arch;
+    if (arch.Windows == windows && *machine == arch.Machine) return &arch;
   }
   return nullptr;
 }

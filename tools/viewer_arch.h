@@ -1,7 +1,8 @@
 // The architectures a viewer is built for, and where the packing tool finds
 // each one's viewer: beside itself, as built (build/vellorin for its own
-// machine, build/viewers/<arch>/vellorin for the others) or installed (the
-// same names under libexec/vellorin).
+// machine, build/viewers/<arch>/vellorin for the others, and
+// build/viewers/win64/vellorin.exe for Windows) or installed (the same names
+// under libexec/vellorin).
 #pragma once
 
 #include <cstdint>
@@ -13,9 +14,10 @@
 namespace vellorin::pack {
 
 struct ViewerArch {
-  const char* Debian;  // the package architecture, the name used everywhere
-  const char* Kernel;  // what uname -m says on such a machine
-  std::uint16_t Machine;  // the ELF header's e_machine
+  const char* Debian;  // the package architecture, the name used everywhere; win64 for Windows
+  const char* Kernel;  // what uname -m says on such a machine; windows-amd64 for Windows
+  std::uint16_t Machine;  // the ELF header's e_machine, or the PE file header's Machine
+  bool Windows;           // a PE program, vellorin.exe; else an ELF program
 };
 
 // Every architecture a viewer can be built for, in a fixed order.
@@ -27,8 +29,8 @@ const ViewerArch* ArchByName(std::string_view name);
 // The machine the packing tool itself was built for.
 const ViewerArch& NativeArch();
 
-// The architecture of the ELF program at the start of fd, from its headers;
-// nothing when it is no ELF program or one of no known architecture.
+// The architecture of the ELF or PE program at the start of fd, from its
+// headers; nothing when it is no program or one of no known architecture.
 const ViewerArch* ArchOfProgram(int fd);
 
 // The Debian names of the architectures whose viewer is installed beside

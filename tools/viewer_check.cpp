@@ -5,13 +5,31 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <string_view>
 
 namespace vellorin::pack {
 
 std::optional<ViewerCheck> CheckViewer(int fd, const PackedFile& file) {
+  if (file.ViewerLength > MaxViewerLength) return ViewerCheck{{}, std::nullopt, true};
   const std::optional<Sha256> digest = DigestOfPrefix(fd, file.ViewerLength);
   if (!digest) return std::nullopt;
   return ViewerCheck{*digest, FindKnownViewer(*digest)};
+}
+
+std::string PrintableName(const std::string& name) {
+  constexpr std::string_view kDigits = "0123456789abcdef";
+  std::string shown;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || c == '\\') {
+      shown += "\\x";
+      shown += kDigits[byte >> 4];
+      shown += kDigits[byte & 0x0F];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }
 
 std::string VerdictLine(const std::string& name, const PackedFile& file, const ViewerCheck& check) {
@@ -21,16 +39,18 @@ std::string VerdictLine(const std::string& name, const PackedFile& file, const V
   if (check.Known) {
     return name + ": genuine viewer " + check.Known->Version + " for " + check.Known->Arch + " (" + carries + ")";
   }
-  return name + ": the viewer (" + std::to_string(file.ViewerLength) + " bytes, SHA-256 " + HexDigest(check.Digest) +
+  const std::string digest = check.TooLarge ? "far larger than any viewer" : "SHA-256 " + HexDigest(check.Digest);
+  return name + ": the viewer (" + std::to_string(file.ViewerLength) + " bytes, " + digest +
          ") is not one vellorin-pack knows: do not run this file";
 }
 
 namespace {
 
 // The verdict on one file, and whether its viewer is genuine.
-bool Verify(const std::string& name) {
+bool Verify(const std::string& path) {
+  const std::string name = PrintableName(path);
   std::string problem;
-  const int fd = OpenRegularFile(name, problem);
+  const int fd = OpenRegularFile(path, problem);
   if (fd < 0) {
     std::cout << name << ": cannot be checked: " << problem << "\n";
     return false;

@@ -4,6 +4,7 @@
 // nothing.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,14 +14,24 @@
 
 namespace vellorin::pack {
 
+// Every viewer is a few hundred kilobytes; a program part far larger than
+// that is no viewer, and is not read through to say so.
+inline constexpr std::int64_t MaxViewerLength = 16 * 1024 * 1024;
+
 struct ViewerCheck {
   Sha256 Digest{};
   std::optional<KnownViewer> Known;  // nothing: not a viewer this tool knows
+  bool TooLarge = false;             // longer than MaxViewerLength: no digest taken
 };
 
 // The digest of the viewer part of file, open on fd, and the known viewer it
 // matches. Nothing, with errno set, when the viewer part cannot be read.
 std::optional<ViewerCheck> CheckViewer(int fd, const PackedFile& file);
+
+// A file's name as a verdict line shows it: control characters and the
+// backslash written as \xNN, so that no name can end its line early or
+// move the cursor and pass off a verdict of its own.
+std::string PrintableName(const std::string& name);
 
 // The one line --verify prints for a file that holds a viewer: "genuine
 // viewer VERSION for ARCH", or the warning not to run it, with what the file

@@ -1,5 +1,6 @@
 """vellorin-pack from the outside: the bytes it writes, its refusals, and
 what a packed file does in a terminal, in a pipe and after installing."""
+import hashlib
 import os
 import shutil
 import stat
@@ -10,6 +11,9 @@ import unittest
 import sdfile
 from sdfile import BUILD, SOURCE, PACK, STUB, FILEPRINTER, read, stub_bytes
 from viewer_archs import NATIVE_ARCH
+
+VERSION = os.environ.get("VELLORIN_VERSION", "1.0.0")
+WINDOWS_VIEWER = os.path.join(BUILD, "viewers", "win64", "vellorin.exe")
 
 
 class PackBytes(unittest.TestCase):
@@ -232,6 +236,8 @@ class FilesAlreadySent(unittest.TestCase):
         self.assertRegex(lines[0], r"^viewer: +%d bytes, version %s$" % (os.path.getsize(STUB), version))
         expected = [
             "architecture: " + NATIVE_ARCH,
+            "SHA-256:      " + hashlib.sha256(stub_bytes()).hexdigest(),
+            "genuine:      yes, viewer %s for %s" % (version, NATIVE_ARCH),
             "border:       double, columns 1 to 80, rows 1 to 25, yellow on blue",
             "text window:  columns 3 to 78, rows 2 to 24 (76 columns, 23 rows)",
             "margins:      left 1, right 1, top 0, bottom 0",
@@ -242,10 +248,10 @@ class FilesAlreadySent(unittest.TestCase):
             "colour 4:     green on blue, code character }",
             "password:     none",
         ]
-        self.assertEqual(lines[1:11], expected)
+        self.assertEqual(lines[1:13], expected)
         text_bytes = os.path.getsize(sample) - os.path.getsize(STUB) - 42
         paragraphs = read(sample)[-text_bytes:].count(b"\r\n")
-        self.assertEqual(lines[11], "text:         %d bytes, %d paragraphs" % (text_bytes, paragraphs))
+        self.assertEqual(lines[13], "text:         %d bytes, %d paragraphs" % (text_bytes, paragraphs))
 
     def test_files_that_are_not_self_displaying_are_refused(self):
         doc = self.pack(self.write("in.txt", b"text\n"), self.path("doc"))
@@ -365,6 +371,87 @@ class FilesAlreadySent(unittest.TestCase):
                      ["--info", "a", "--update", "b"], ["--extract", "a", "--defaults", "d"]):
             with self.subTest(args):
                 self.assertEqual(run_pack(*args).returncode, 2)
+
+
+@unittest.skipUnless(os.path.exists(WINDOWS_VIEWER), "the Windows viewer is not built")
+class WindowsFiles(unittest.TestCase):
+    """--arch win64: the Windows viewer in front, a name Windows runs, and
+    --info, --extract, --update and --verify reading its PE headers."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="vellorin-win64-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.viewer = read(WINDOWS_VIEWER)
+        self.text = "Letter for Windows\n\u250c\u2500\u2510 caf\u00e9\n"
+        with open(self.path("letter.txt"), "w", encoding="utf-8") as f:
+            f.write(self.text)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def run_pack(self, *args):
+        return subprocess.run([PACK, *args], capture_output=True, text=True, cwd=self.dir)
+
+    def test_both_names_put_the_windows_viewer_in_front_of_a_name_ending_in_exe(self):
+        for name in ("win64", "windows-amd64"):
+            with self.subTest(name):
+                result = self.run_pack("--arch", name, "letter.txt")
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                data = read(self.path("letter.exe"))
+                self.assertEqual(data[:len(self.viewer)], self.viewer)
+                self.assertEqual(data[len(self.viewer):len(self.viewer) + 21], sdfile.EXAMPLE_RECORD)
+                self.assertEqual(data[len(self.viewer) + 42:], self.text.replace("\n", "\r\n").encode("cp437"))
+                os.remove(self.path("letter.exe"))
+        # An explicit name is kept, with a word on why Windows will not run it.
+        result = self.run_pack("--arch", "win64", "letter.txt", "-o", "letter")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("warning: letter: Windows runs it only by a name ending in .exe", result.stderr)
+        self.assertEqual(result.stderr.count("\n"), 1)
+        self.assertTrue(os.path.exists(self.path("letter")))
+        self.assertEqual(self.run_pack("--arch", "win64", "letter.txt", "-o", "LETTER.EXE").stderr, "")
+        # Packing a file already named .exe would write over it.
+        os.rename(self.path("letter.txt"), self.path("notes.exe"))
+        result = self.run_pack("--arch", "win64", "notes.exe")
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("name the output with -o", result.stderr)
+
+    def test_info_extract_update_and_verify_know_a_windows_file(self):
+        # An earlier viewer: the built one with another version in its note.
+        older = bytearray(self.viewer)
+        note = older.find(b"vellorin\0\0\0\0" + VERSION.encode())
+        self.assertGreater(note, 0)
+        older[note + 12:note + 28] = b"0.9.0".ljust(16, b"\0")
+        with open(self.path("older.exe"), "wb") as f:
+            f.write(older)
+        password = self.path("pw")
+        with open(password, "w") as f:
+            f.write("Sesame\n")
+        result = self.run_pack("--stub", "older.exe", "letter.txt", "--password-file", "pw")
+        self.assertEqual((result.returncode, result.stderr), (0, ""))  # .exe follows the viewer, not --arch
+
+        info = self.run_pack("--info", "letter.exe").stdout.splitlines()
+        self.assertEqual(info[0], "viewer:       %d bytes, version 0.9.0" % len(self.viewer))
+        self.assertEqual(info[1], "architecture: win64")
+        self.assertEqual(info[2], "SHA-256:      " + hashlib.sha256(older).hexdigest())
+        self.assertIn("no, not a viewer vellorin-pack knows", info[3])
+        verify = self.run_pack("--verify", "letter.exe")
+        self.assertEqual(verify.returncode, 1)
+        self.assertIn("is not one vellorin-pack knows", verify.stdout)
+
+        extract = self.run_pack("--extract", "letter.exe", "--password-file", "pw")
+        self.assertEqual((extract.returncode, extract.stdout), (0, self.text))
+
+        before = read(self.path("letter.exe"))
+        update = self.run_pack("--update", "letter.exe")
+        self.assertEqual((update.returncode, update.stderr), (0, ""))
+        self.assertIn("version 0.9.0 to " + VERSION, update.stdout)
+        after = read(self.path("letter.exe"))
+        self.assertEqual(after[:len(self.viewer)], self.viewer)  # still for Windows
+        self.assertEqual(after[len(self.viewer):], before[len(older):])
+        verify = self.run_pack("--verify", "letter.exe")
+        self.assertEqual(verify.returncode, 0, verify.stdout)
+        self.assertIn("genuine viewer %s for win64" % VERSION, verify.stdout)
+        self.assertIn("password protected", verify.stdout)
 
 
 def snapshot(folder):

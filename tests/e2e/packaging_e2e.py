@@ -127,8 +127,9 @@ class DebianPackage(unittest.TestCase):
         architectures = sorted(os.listdir(viewers))
         self.assertGreaterEqual(len(architectures), 1)
         for arch in architectures:
-            with self.subTest(arch), open(os.path.join(viewers, arch, "vellorin"), "rb") as built, \
-                    open(self.installed("libexec", "vellorin", "viewers", arch, "vellorin"), "rb") as packed:
+            name = "vellorin.exe" if arch == "win64" else "vellorin"
+            with self.subTest(arch), open(os.path.join(viewers, arch, name), "rb") as built, \
+                    open(self.installed("libexec", "vellorin", "viewers", arch, name), "rb") as packed:
                 self.assertEqual(packed.read(), built.read())
         # The installed tool lists the native viewer and every other one.
         refusal = subprocess.run([self.installed("bin", "vellorin-pack"), "--arch", "no-such-machine", "x.txt"],

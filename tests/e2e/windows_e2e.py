@@ -23,7 +23,7 @@ import unittest
 
 import sdfile
 import termmodel
-from sdfile import BUILD, STUB
+from sdfile import BUILD, PACK, STUB
 
 WINDOWS_VIEWER = os.environ.get("VELLORIN_WINDOWS_VIEWER", os.path.join(BUILD, "viewers", "win64", "vellorin.exe"))
 
@@ -181,9 +181,19 @@ class WindowsViewer(unittest.TestCase):
             tmux.close()
 
     def pack(self, name, record=sdfile.EXAMPLE_RECORD, password=b"", text=TEXT):
-        """The document packed for Linux and for Windows: (linux, windows)."""
+        """The document packed for Linux and, by vellorin-pack --arch win64,
+        for Windows: (linux, windows)."""
         linux = sdfile.assemble(STUB, os.path.join(self.dir, name), text, record, password)
-        windows = sdfile.assemble(WINDOWS_VIEWER, os.path.join(self.dir, name + ".exe"), text, record, password)
+        inputs = {"txt": text, "def": record, "pw": password + b"\n"}
+        for extension, data in inputs.items():
+            with open(os.path.join(self.dir, "%s.%s" % (name, extension)), "wb") as f:
+                f.write(data)
+        windows = os.path.join(self.dir, name + ".exe")
+        args = [PACK, "--arch", "win64", "--raw", name + ".txt", "--defaults", name + ".def", "-o", windows]
+        if password:
+            args += ["--password-file", name + ".pw"]
+        subprocess.run(args, check=True, capture_output=True, cwd=self.dir)
+        self.assertEqual(sdfile.read(windows)[:len(sdfile.read(WINDOWS_VIEWER))], sdfile.read(WINDOWS_VIEWER))
         return linux, windows
 
     def wine_command(self, path, *args, printer=None):
