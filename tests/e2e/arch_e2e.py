@@ -299,7 +299,7 @@ class PackingForAnotherArchitecture(unittest.TestCase):
     def info_arch(self, path):
         """The architecture --info names, once it has named the version."""
         lines = self.run_pack("--info", path).stdout.splitlines()
-        self.assertTrue(lines[0].endswith(", version " + os.environ.get("VELLORIN_VERSION", "1.0.0")), lines[0])
+        self.assertTrue(lines[0].endswith(", version " + os.environ["VELLORIN_VERSION"]), lines[0])
         return lines[1].split()[-1]
 
     def test_debian_and_kernel_names_give_that_viewer(self):
@@ -327,7 +327,7 @@ class PackingForAnotherArchitecture(unittest.TestCase):
         """The viewer of arch as another release would be: the same program
         with another version in its note."""
         viewer = sdfile.read(self.installed_viewer(arch))
-        version = os.environ.get("VELLORIN_VERSION", "1.0.0").encode()
+        version = os.environ["VELLORIN_VERSION"].encode()
         note = b"vellorin\0\0\0\0" + version
         self.assertEqual(viewer.count(note), 1)
         path = os.path.join(self.dir, "older-" + arch)

@@ -12,7 +12,7 @@ import sdfile
 from sdfile import BUILD, SOURCE, PACK, STUB, FILEPRINTER, read, stub_bytes
 from viewer_archs import NATIVE_ARCH
 
-VERSION = os.environ.get("VELLORIN_VERSION", "1.0.0")
+VERSION = os.environ["VELLORIN_VERSION"]
 WINDOWS_VIEWER = os.path.join(BUILD, "viewers", "win64", "vellorin.exe")
 
 

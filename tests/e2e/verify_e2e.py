@@ -18,7 +18,7 @@ import sdfile
 from sdfile import BUILD, PACK, STUB, FILEPRINTER, read
 from viewer_archs import ARCHITECTURES, NATIVE_ARCH, static_viewer
 
-VERSION = os.environ.get("VELLORIN_VERSION", "1.0.0")
+VERSION = os.environ["VELLORIN_VERSION"]
 WINDOWS_VIEWER = os.path.join(BUILD, "viewers", "win64", "vellorin.exe")
 TEXT = "Quarterly figures\n\u250c\u2500\u2510 caf\u00e9\n"
 BLOCKS = sdfile.EXAMPLE_RECORD + sdfile.password_block()
