@@ -365,6 +365,16 @@ class WindowsViewer(unittest.TestCase):
         self.assertIn("^C", screen)
         self.assertIn("EXIT=255", screen)
         self.assertLess(len(sdfile.read(printout)), len(LONG_TEXT))
+    def test_ctrl_c_while_reading_ends_at_once_with_255(self):
+        _, windows_path = self.pack("reading", text=LONG_TEXT)
+        tmux = self.terminal(self.wine_command(windows_path))
+        tmux.wait_text(FIRST, 30)
+        tmux.keys("PageDown")
+        tmux.keys("C-c")
+        screen = tmux.wait_exit(30)
+        self.assertIn("^C", screen)
+        self.assertIn("EXIT=255", screen)
+
 
 if __name__ == "__main__":
     unittest.main()
