@@ -14,6 +14,7 @@
 #include "common/screen_kit.h"
 #include "common/test_backend.h"
 #include "tests/file_contents.h"
+#include "viewer/device_printer.h"
 
 namespace vellorin::stub {
 namespace {

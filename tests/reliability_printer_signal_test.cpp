@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "common/screen_kit.h"
-#include "viewer/printer.h"
+#include "viewer/device_printer.h"
 
 namespace vellorin::stub {
 namespace {

@@ -1,18 +1,15 @@
 // The printer "lpt1" as an output sink: text lines ended by CR LF and form
 // feeds, every write passed on at once, as on a character device. The device
-// printer writes to a device, named pipe or plain file; the spooler printer
-// (printer_spooler.h) feeds a program; the memory printer keeps the bytes, so
-// a printout can be checked byte for byte.
+// printer (device_printer.h; windows/printer_device.h on Windows) writes to a
+// device, named pipe or plain file; the spooler printer (printer_spooler.h)
+// feeds a program; the memory printer keeps the bytes, so a printout can be
+// checked byte for byte.
 //
 // A printer on a port is sent the document's own bytes, in the screen's code
 // page, as it has always been. A program is sent UTF-8: a spooler's text
 // filter reads plain text as every Linux program writes it, and gives up on
 // the code page's accented letters and box drawing.
 #pragma once
-
-#ifndef _WIN32
-#include <signal.h>
-#endif
 
 #include <string>
 #include <string_view>
@@ -51,27 +48,6 @@ class Printer {
  private:
   PrinterText text_;
 };
-
-// The Windows viewer has its own device printer (windows/printer_device.h).
-#ifndef _WIN32
-// The printer device, or a plain file standing in for it.
-class DevicePrinter final : public Printer {
- public:
-  // Opens path for writing; a failure ends the run with the runtime error report.
-  explicit DevicePrinter(const std::string& path);
-  ~DevicePrinter() override;
-  void Close() override;
-
- protected:
-  void Send(std::string_view bytes) override;
-
- private:
-  int Release();
-
-  int fd_ = -1;
-  struct sigaction savedPipeAction_ {};
-};
-#endif
 
 // A printer that keeps everything it is sent.
 class MemoryPrinter final : public Printer {

@@ -12,6 +12,7 @@
 #include "viewer/windows/printer_device.h"
 #include "viewer/windows/printer_spooler.h"
 #else
+#include "viewer/device_printer.h"
 #include "viewer/printer_spooler.h"
 #endif
 

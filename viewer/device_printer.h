@@ -1,0 +1,32 @@
+// The printer on a port: a device, a named pipe or a plain file standing in
+// for one, written with POSIX calls. It gets the printer's own bytes.
+#pragma once
+
+#include <signal.h>
+
+#include <string>
+#include <string_view>
+
+#include "viewer/printer.h"
+
+namespace vellorin::stub {
+
+// The printer device, or a plain file standing in for it.
+class DevicePrinter final : public Printer {
+ public:
+  // Opens path for writing; a failure ends the run with the runtime error report.
+  explicit DevicePrinter(const std::string& path);
+  ~DevicePrinter() override;
+  void Close() override;
+
+ protected:
+  void Send(std::string_view bytes) override;
+
+ private:
+  int Release();
+
+  int fd_ = -1;
+  struct sigaction savedPipeAction_ {};
+};
+
+}  // namespace vellorin::stub
