@@ -127,14 +127,14 @@ void ConsoleBackend::Activate() {
     atExitRegistered = true;
   }
   SetConsoleCtrlHandler(OnControlEvent, TRUE);
-  undo_.push_back([] { SetConsoleCtrlHandler(OnControlEvent, FALSE); });
+  undo_.Push([] { SetConsoleCtrlHandler(OnControlEvent, FALSE); });
 
   DWORD savedMode = 0;
   if (GetConsoleMode(input_, &savedMode)) {
     // Keys one at a time, unechoed; Ctrl-C as a key; no mouse, no selection
     // by the mouse (which would freeze the screen), window sizes reported.
     SetConsoleMode(input_, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
-    undo_.push_back([this, savedMode] { SetConsoleMode(input_, savedMode); });
+    undo_.Push([this, savedMode] { SetConsoleMode(input_, savedMode); });
   }
 
   CONSOLE_SCREEN_BUFFER_INFO original;
@@ -148,7 +148,7 @@ void ConsoleBackend::Activate() {
   ownBuffer_ = own != INVALID_HANDLE_VALUE;
   if (ownBuffer_) {
     screen_ = own;
-    undo_.push_back([this, haveOriginal, original] {
+    undo_.Push([this, haveOriginal, original] {
       SetConsoleActiveScreenBuffer(output_);
       // The reader's window as it was, should the screen have enlarged it.
       if (haveOriginal) SetConsoleWindowInfo(output_, TRUE, &original.srWindow);
@@ -161,7 +161,7 @@ void ConsoleBackend::Activate() {
     screen_ = output_;
     CONSOLE_CURSOR_INFO cursor{25, TRUE};
     GetConsoleCursorInfo(output_, &cursor);
-    undo_.push_back([this, cursor] {
+    undo_.Push([this, cursor] {
       DWORD written = 0;
       CONSOLE_SCREEN_BUFFER_INFO info;
       if (!GetConsoleScreenBufferInfo(output_, &info)) return;
@@ -176,11 +176,7 @@ void ConsoleBackend::Activate() {
 }
 
 void ConsoleBackend::Restore() {
-  while (!undo_.empty()) {
-    auto step = std::move(undo_.back());
-    undo_.pop_back();
-    step();
-  }
+  undo_.Unwind();
   active_ = false;
   shownValid_ = false;
   if (gActive == this) gActive = nullptr;

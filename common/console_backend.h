@@ -19,11 +19,11 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "common/backend.h"
+#include "common/undo_stack.h"
 
 namespace vellorin::kit {
 
@@ -79,7 +79,7 @@ class ConsoleBackend final : public Backend {
   std::uint16_t surroundAttribute_ = 0x07;
   bool active_ = false;
   bool ownBuffer_ = false;  // the screen has a buffer of its own
-  std::vector<std::function<void()>> undo_;
+  UndoStack undo_;
   std::vector<std::uint16_t> keys_;
   VideoMemory lastVideo_{};
   VideoMemory shownVideo_{};

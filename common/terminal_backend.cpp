@@ -127,7 +127,7 @@ void TerminalBackend::Activate() {
     atExitRegistered = true;
   }
   InstallHandlers();
-  undo_.push_back([] {
+  undo_.Push([] {
     for (int signal : kHandledSignals) std::signal(signal, SIG_DFL);
   });
 
@@ -143,35 +143,31 @@ void TerminalBackend::Activate() {
     raw.c_cc[VTIME] = 0;
     tcsetattr(inFd_, TCSAFLUSH, &raw);
     const int fd = inFd_;
-    undo_.push_back([fd, saved] { tcsetattr(fd, TCSAFLUSH, &saved); });
+    undo_.Push([fd, saved] { tcsetattr(fd, TCSAFLUSH, &saved); });
   }
   // No mouse report may ever reach the keyboard: every reporting mode the
   // terminal has off, at the start and again at the end, whatever it had
   // switched on.
   WriteAll(caps_.MouseOff);
-  undo_.push_back([this] { WriteAll(caps_.MouseOff); });
+  undo_.Push([this] { WriteAll(caps_.MouseOff); });
   if (!caps_.EnterScreen.empty()) {
     WriteAll(caps_.EnterScreen);
-    undo_.push_back([this] { WriteAll(caps_.LeaveScreen); });
+    undo_.Push([this] { WriteAll(caps_.LeaveScreen); });
   } else {
     // No second screen to leave: the shell gets a cleared one back.
-    undo_.push_back([this] { ClearInTerminalColours(); });
+    undo_.Push([this] { ClearInTerminalColours(); });
   }
   if (caps_.AutowrapSwitch) {
     WriteAll("\x1b[?7l");
-    undo_.push_back([this] { WriteAll("\x1b[?7h"); });
+    undo_.Push([this] { WriteAll("\x1b[?7h"); });
   }
-  undo_.push_back([this] { WriteAll(renderer_.Release()); });
+  undo_.Push([this] { WriteAll(renderer_.Release()); });
   MeasureTerminal();
   ClearInTerminalColours();
 }
 
 void TerminalBackend::Restore() {
-  while (!undo_.empty()) {
-    auto step = std::move(undo_.back());
-    undo_.pop_back();
-    step();
-  }
+  undo_.Unwind();
   active_ = false;
   if (gActive == this) gActive = nullptr;
 }
@@ -202,7 +198,7 @@ void TerminalBackend::MeasureTerminal() {
     resizeAsked_ = true;
     WriteAll("\x1b[8;25;80t");
     const std::string previous = "\x1b[8;" + std::to_string(rows_) + ";" + std::to_string(columns_) + "t";
-    undo_.push_back([this, previous] { WriteAll(previous); });
+    undo_.Push([this, previous] { WriteAll(previous); });
   }
 }
 

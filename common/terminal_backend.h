@@ -12,11 +12,11 @@
 // one restore runs the list at every end of the run, normal or not.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "common/backend.h"
+#include "common/undo_stack.h"
 #include "common/key_decoder.h"
 #include "common/terminal_renderer.h"
 
@@ -74,7 +74,7 @@ class TerminalBackend final : public Backend {
   bool monochrome_;
   TerminalCaps caps_;
   bool active_ = false;
-  std::vector<std::function<void()>> undo_;
+  UndoStack undo_;
   KeyDecoder decoder_;
   std::vector<std::uint16_t> decoded_;
   TerminalRenderer renderer_;
