@@ -11,7 +11,8 @@ namespace {
 constexpr std::size_t kDosHeaderSize = 64;
 constexpr std::uint64_t kNewHeaderPointerAt = 0x3C;  // e_lfanew, 32 bits
 constexpr std::size_t kSignatureAndCoffSize = 4 + 20;  // "PE\0\0" and the file header
-constexpr std::size_t kSectionCountAt = 4 + 2;       // after the signature and Machine
+constexpr std::size_t kMachineAt = 4;                // after the signature
+constexpr std::size_t kSectionCountAt = 4 + 2;       // after Machine
 constexpr std::size_t kOptionalSizeAt = 4 + 16;      // SizeOfOptionalHeader
 // SizeOfHeaders sits at the same place in the optional header of 32-bit and
 // 64-bit programs; the header is at least this long to hold it.
@@ -76,6 +77,7 @@ struct SectionHeader {
 // What the headers say, once every place they name is known to be inside
 // the file.
 struct Headers {
+  std::uint16_t Machine;
   std::uint32_t HeadersSize;
   std::uint64_t TableAt;
   std::uint16_t SectionCount;
@@ -89,6 +91,7 @@ std::optional<Headers> ReadHeaders(const HeaderFile& file) {
   std::array<std::uint8_t, kSignatureAndCoffSize> coff{};
   if (!file.Read(newHeaderAt, coff) || std::memcmp(coff.data(), "PE\0\0", 4) != 0) return std::nullopt;
   const ByteReader coffReader(coff);
+  const std::uint16_t machine = *coffReader.U16(kMachineAt);
   const std::uint16_t sectionCount = *coffReader.U16(kSectionCountAt);
   const std::uint16_t optionalSize = *coffReader.U16(kOptionalSizeAt);
   if (optionalSize < kOptionalNeeded) return std::nullopt;
@@ -104,7 +107,7 @@ std::optional<Headers> ReadHeaders(const HeaderFile& file) {
   const std::uint64_t tableAt = optionalAt + optionalSize;
   const std::uint64_t tableSize = static_cast<std::uint64_t>(sectionCount) * kSectionHeaderSize;
   if (!file.Holds(0, headersSize) || !file.Holds(tableAt, tableSize)) return std::nullopt;
-  return Headers{headersSize, tableAt, sectionCount};
+  return Headers{machine, headersSize, tableAt, sectionCount};
 }
 
 // Section index's header; nothing when it cannot be read or its raw data
@@ -140,6 +143,13 @@ std::optional<std::int64_t> PeFileLength(std::int64_t fileSize, const PeReadAt& 
     if (section->RawSize != 0) end = std::max(end, std::uint64_t{section->RawPointer} + section->RawSize);
   }
   return static_cast<std::int64_t>(end);
+}
+
+std::optional<std::uint16_t> PeMachine(std::int64_t fileSize, const PeReadAt& readAt) {
+  const HeaderFile file(fileSize, readAt);
+  const auto headers = ReadHeaders(file);
+  if (!headers) return std::nullopt;
+  return headers->Machine;
 }
 
 std::optional<PeSection> FindPeSection(std::int64_t fileSize, const PeReadAt& readAt, std::string_view name) {

@@ -30,6 +30,10 @@ std::optional<std::int64_t> PeFileLength(std::int64_t fileSize, const PeReadAt& 
 // The same for a file held in memory.
 std::optional<std::int64_t> PeFileLength(std::span<const std::uint8_t> file);
 
+// The machine a PE program is built for (0x8664 for x86-64), read with the
+// same care; nothing when the file is no PE program.
+std::optional<std::uint16_t> PeMachine(std::int64_t fileSize, const PeReadAt& readAt);
+
 // Where a section's raw data lies in the file.
 struct PeSection {
   std::uint32_t Offset;

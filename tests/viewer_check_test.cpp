@@ -50,7 +50,9 @@ TEST(ViewerDigest, HexDigitsRoundTrip) {
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   EXPECT_EQ(ParseHexDigest(upper), digest);
   EXPECT_FALSE(ParseHexDigest(std::string(kAbcDigest).substr(1)));
-  EXPECT_FALSE(ParseHexDigest(std::string(kAbcDigest).replace(5, 1, "g")));
+  std::string notHex = kAbcDigest;
+  notHex[5] = 'g';
+  EXPECT_FALSE(ParseHexDigest(notHex));
 }
 
 TEST(KnownViewerList, ReadsVersionArchAndDigestLines) {

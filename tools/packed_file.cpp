@@ -76,14 +76,6 @@ std::optional<std::string> FindVersionIn(const std::vector<char>& notes, bool bi
   return std::nullopt;
 }
 
-// The PE reader's view of fd: reads that fail or fall short are refusals.
-PeReadAt PeReader(int fd) {
-  return [fd](std::uint64_t offset, std::span<std::uint8_t> buffer) {
-    return offset <= static_cast<std::uint64_t>(INT64_MAX) &&
-           ReadExactlyAt(fd, buffer.data(), buffer.size(), static_cast<std::int64_t>(offset));
-  };
-}
-
 // The version note a Windows viewer keeps in its ".version" section; the
 // section must lie inside the program's first length bytes.
 std::optional<std::string> ReadPeVersionNote(int fd, std::int64_t length) {
@@ -96,6 +88,13 @@ std::optional<std::string> ReadPeVersionNote(int fd, std::int64_t length) {
 }
 
 }  // namespace
+
+PeReadAt PeReader(int fd) {
+  return [fd](std::uint64_t offset, std::span<std::uint8_t> buffer) {
+    return offset <= static_cast<std::uint64_t>(INT64_MAX) &&
+           ReadExactlyAt(fd, buffer.data(), buffer.size(), static_cast<std::int64_t>(offset));
+  };
+}
 
 DefaultsRecord PackedFile::Defaults() const {
   DefaultsRecord record;

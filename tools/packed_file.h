@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "common/defaults_record.h"
+#include "common/pe_length.h"
 
 namespace vellorin::pack {
 
@@ -53,6 +54,9 @@ int OpenRegularFile(const std::string& path, std::string& problem);
 // The format of the program at the start of fd: a PE program starts with
 // "MZ", anything else is read as ELF (and refused when it is not).
 ProgramFormat FormatOfProgram(int fd);
+
+// The PE reader's view of fd: reads that fail or fall short are refusals.
+PeReadAt PeReader(int fd);
 
 // Where the program at the start of fd, a file of fileSize bytes, ends, as
 // its ELF or PE headers say; nothing when it is no program of either kind or

@@ -95,15 +95,7 @@ namespace {
 std::optional<std::uint16_t> PeMachine(int fd) {
   struct stat info {};
   if (fstat(fd, &info) != 0 || !ProgramLength(fd, info.st_size)) return std::nullopt;
-  std::uint8_t pointer[4] = {};
-  std::uint8_t machine[2] = {};
-  if (pread(fd, pointer, sizeof pointer, 0x3C) != sizeof pointer) return std::nullopt;
-  const std::uint32_t newHeader = static_cast<std::uint32_t>(pointer[0]) | static_cast<std::uint32_t>(pointer[1]) << 8 |
-                                  static_cast<std::uint32_t>(pointer[2]) << 16 |
-                                  static_cast<std::uint32_t>(pointer[3]) << 24;
-  // Past the four bytes "PE\0\0".
-  if (pread(fd, machine, sizeof machine, static_cast<off_t>(newHeader) + 4) != sizeof machine) return std::nullopt;
-  return static_cast<std::uint16_t>(machine[0] | machine[1] << 8);
+  return vellorin::PeMachine(info.st_size, PeReader(fd));
 }
 
 }  // namespace
