@@ -13,8 +13,8 @@
 #include <random>
 #include <string>
 
-#include "common/pc_keys.h"
-#include "common/test_backend.h"
+#include "kit/pc_keys.h"
+#include "kit/test/backend.h"
 #include "viewer/block_buffer.h"
 
 namespace {

@@ -1,5 +1,5 @@
 # The viewer of every architecture, each built static by its own sub-build
-# (viewer/static with the toolchain file cmake/toolchains/<arch>.cmake).
+# (viewer/posix with the toolchain file cmake/toolchains/<arch>.cmake).
 #
 #   build/vellorin                      the viewer of the machine the tools are built for
 #   build/vellorin-fileprinter          the same, printing into a file, for the tests
@@ -7,7 +7,7 @@
 #   build/viewer-builds/<arch>          the sub-builds themselves
 #
 # vellorin-pack finds them there, beside itself, and installed under
-# libexec/vellorin the same way (tools/viewer_arch.cpp).
+# libexec/vellorin the same way (pack/viewer_arch.cpp).
 include(ExternalProject)
 
 # Debian's names, in the order the viewers are built and listed.
@@ -108,7 +108,7 @@ foreach(arch IN LISTS build_order)
   # own, and CXXFLAGS or LDFLAGS from the environment would make its bytes
   # depend on who builds it.
   ExternalProject_Add(vellorin_viewer_${arch}
-    SOURCE_DIR ${PROJECT_SOURCE_DIR}/viewer/static
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}/viewer/posix
     BINARY_DIR ${PROJECT_BINARY_DIR}/viewer-builds/${arch}
     CMAKE_ARGS
       -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/${arch}.cmake

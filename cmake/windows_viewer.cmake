@@ -1,7 +1,7 @@
 # The Windows viewer, build/viewers/win64/vellorin.exe, cross-compiled as a
 # build of its own with mingw-w64 when it is installed (Debian's
 # g++-mingw-w64-x86-64); without it the Linux programs are built alone.
-if(VELLORIN_SANITIZE OR VELLORIN_FUZZ)
+if(VELLORIN_SANITIZE OR VELLORIN_FUZZ OR NOT VELLORIN_WINDOWS_VIEWER)
   # Those builds instrument Linux code; the Windows viewer is the Release build's.
   return()
 endif()

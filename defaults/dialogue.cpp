@@ -1,15 +1,15 @@
-#include "defaults/defaults_dialogue.h"
+#include "defaults/dialogue.h"
 
 #include <array>
 #include <string_view>
 
-#include "common/screen_kit.h"
 #include "defaults/answer_set.h"
 #include "defaults/colour_palette.h"
-#include "defaults/defaults_file.h"
+#include "defaults/file.h"
 #include "defaults/live_preview.h"
 #include "defaults/prompted_input.h"
 #include "defaults/text_colours.h"
+#include "kit/screen.h"
 
 namespace vellorin::defaults {
 namespace {

@@ -3,7 +3,7 @@
 // again until the user confirms.
 #pragma once
 
-#include "common/defaults_record.h"
+#include "format/defaults_record.h"
 
 namespace vellorin::defaults {
 

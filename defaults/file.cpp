@@ -1,4 +1,4 @@
-#include "defaults/defaults_file.h"
+#include "defaults/file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "common/screen_kit.h"
+#include "kit/screen.h"
 
 namespace vellorin::defaults {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/defaults_record.h"
+#include "format/defaults_record.h"
 
 namespace vellorin::defaults {
 

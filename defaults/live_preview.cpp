@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/screen_kit.h"
-#include "common/screen_texts.h"
 #include "defaults/text_colours.h"
+#include "kit/screen.h"
+#include "viewer/screen_texts.h"
 
 namespace vellorin::defaults {
 namespace {

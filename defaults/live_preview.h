@@ -4,8 +4,8 @@
 // colours as coloured labels.
 #pragma once
 
-#include "common/defaults_record.h"
 #include "defaults/colour_palette.h"
+#include "format/defaults_record.h"
 
 namespace vellorin::defaults {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "common/screen_kit.h"
-#include "common/terminal_backend.h"
-#include "common/terminal_caps.h"
-#include "defaults/defaults_dialogue.h"
-#include "defaults/defaults_file.h"
+#include "defaults/dialogue.h"
+#include "defaults/file.h"
+#include "kit/screen.h"
+#include "kit/terminal/backend.h"
+#include "kit/terminal/capabilities.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "common/screen_kit.h"
+#include "kit/screen.h"
 
 namespace vellorin::defaults {
 namespace {

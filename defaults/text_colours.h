@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "common/defaults_record.h"
+#include "format/defaults_record.h"
 
 namespace vellorin::defaults {
 

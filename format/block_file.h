@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/runtime_error.h"
+#include "kit/runtime_error.h"
 
 namespace vellorin {
 

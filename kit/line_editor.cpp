@@ -1,4 +1,4 @@
-#include "common/line_editor.h"
+#include "kit/line_editor.h"
 
 namespace vellorin {
 

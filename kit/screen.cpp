@@ -1,12 +1,12 @@
-#include "common/screen_kit.h"
+#include "kit/screen.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <vector>
 
-#include "common/line_editor.h"
-#include "common/pc_keys.h"
+#include "kit/line_editor.h"
+#include "kit/pc_keys.h"
 
 namespace vellorin::kit {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/backend.h"
-#include "common/runtime_error.h"
+#include "kit/backend.h"
+#include "kit/runtime_error.h"
 
 namespace vellorin::kit {
 

@@ -1,4 +1,4 @@
-#include "tools/defaults_check.h"
+#include "pack/defaults_check.h"
 
 namespace vellorin::pack {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/defaults_record.h"
+#include "format/defaults_record.h"
 
 namespace vellorin::pack {
 

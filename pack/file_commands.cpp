@@ -1,4 +1,4 @@
-#include "tools/file_commands.h"
+#include "pack/file_commands.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,17 +13,17 @@
 #include <memory>
 #include <optional>
 
-#include "common/screen_texts.h"
-#include "tools/defaults_check.h"
-#include "tools/file_info.h"
-#include "tools/output_check.h"
-#include "tools/pack_inputs.h"
-#include "tools/packed_file.h"
-#include "tools/replacement_file.h"
-#include "tools/text_conversion.h"
-#include "tools/tool_failure.h"
-#include "tools/viewer_arch.h"
-#include "tools/viewer_check.h"
+#include "pack/defaults_check.h"
+#include "pack/failure.h"
+#include "pack/file_info.h"
+#include "pack/inputs.h"
+#include "pack/output_check.h"
+#include "pack/packed_file.h"
+#include "pack/replacement_file.h"
+#include "pack/text_conversion.h"
+#include "pack/viewer_arch.h"
+#include "pack/viewer_check.h"
+#include "viewer/screen_texts.h"
 
 namespace vellorin::pack {
 namespace {

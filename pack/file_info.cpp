@@ -1,4 +1,4 @@
-#include "tools/file_info.h"
+#include "pack/file_info.h"
 
 #include <array>
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/packed_file.h"
-#include "tools/viewer_check.h"
+#include "pack/packed_file.h"
+#include "pack/viewer_check.h"
 
 namespace vellorin::pack {
 

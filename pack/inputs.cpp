@@ -1,4 +1,4 @@
-#include "tools/pack_inputs.h"
+#include "pack/inputs.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,9 +12,9 @@
 #include <iterator>
 #include <optional>
 
-#include "tools/packed_file.h"
-#include "tools/tool_failure.h"
-#include "tools/viewer_arch.h"
+#include "pack/failure.h"
+#include "pack/packed_file.h"
+#include "pack/viewer_arch.h"
 
 namespace vellorin::pack {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/known_viewers.h"
+#include "pack/known_viewers.h"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/viewer_digest.h"
+#include "pack/viewer_digest.h"
 
 namespace vellorin::pack {
 

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "common/defaults_record.h"
-#include "tools/defaults_check.h"
-#include "tools/file_commands.h"
-#include "tools/output_check.h"
-#include "tools/pack_inputs.h"
-#include "tools/pack_text.h"
-#include "tools/replacement_file.h"
-#include "tools/tool_failure.h"
-#include "tools/viewer_arch.h"
-#include "tools/viewer_check.h"
+#include "format/defaults_record.h"
+#include "pack/defaults_check.h"
+#include "pack/failure.h"
+#include "pack/file_commands.h"
+#include "pack/inputs.h"
+#include "pack/output_check.h"
+#include "pack/replacement_file.h"
+#include "pack/text.h"
+#include "pack/viewer_arch.h"
+#include "pack/viewer_check.h"
 
 namespace {
 

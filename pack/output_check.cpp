@@ -1,10 +1,10 @@
-#include "tools/output_check.h"
+#include "pack/output_check.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tools/tool_failure.h"
+#include "pack/failure.h"
 
 namespace vellorin::pack {
 

@@ -1,4 +1,4 @@
-#include "tools/packed_file.h"
+#include "pack/packed_file.h"
 
 #include <elf.h>
 #include <fcntl.h>
@@ -12,9 +12,9 @@
 #include <span>
 #include <vector>
 
-#include "common/elf_length.h"
-#include "common/pe_length.h"
-#include "common/version_note.h"
+#include "format/elf_length.h"
+#include "format/pe_length.h"
+#include "format/version_note.h"
 
 namespace vellorin::pack {
 namespace {

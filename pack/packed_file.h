@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/defaults_record.h"
-#include "common/pe_length.h"
+#include "format/defaults_record.h"
+#include "format/pe_length.h"
 
 namespace vellorin::pack {
 

@@ -1,4 +1,4 @@
-#include "tools/replacement_file.h"
+#include "pack/replacement_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "tools/tool_failure.h"
+#include "pack/failure.h"
 
 namespace vellorin::pack {
 namespace {

@@ -1,11 +1,11 @@
-#include "tools/pack_text.h"
+#include "pack/text.h"
 
 #include <cstdio>
 #include <iostream>
 
-#include "tools/pack_inputs.h"
-#include "tools/text_encoding.h"
-#include "tools/tool_failure.h"
+#include "pack/failure.h"
+#include "pack/inputs.h"
+#include "pack/text_encoding.h"
 
 namespace vellorin::pack {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/text_conversion.h"
+#include "pack/text_conversion.h"
 
 namespace vellorin::pack {
 

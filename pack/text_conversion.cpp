@@ -1,9 +1,9 @@
-#include "tools/text_conversion.h"
+#include "pack/text_conversion.h"
 
 #include <cstdint>
 #include <utility>
 
-#include "common/cp437.h"
+#include "kit/text/cp437.h"
 
 namespace vellorin::pack {
 namespace {

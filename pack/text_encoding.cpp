@@ -1,10 +1,10 @@
-#include "tools/text_encoding.h"
+#include "pack/text_encoding.h"
 
 #include <iconv.h>
 
 #include <cerrno>
 
-#include "tools/tool_failure.h"
+#include "pack/failure.h"
 
 namespace vellorin::pack {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/viewer_arch.h"
+#include "pack/viewer_arch.h"
 
 #include <elf.h>
 #include <fcntl.h>
@@ -9,9 +9,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "common/elf_length.h"
-#include "tools/packed_file.h"
-#include "tools/tool_failure.h"
+#include "format/elf_length.h"
+#include "pack/failure.h"
+#include "pack/packed_file.h"
 
 namespace vellorin::pack {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/viewer_check.h"
+#include "pack/viewer_check.h"
 
 #include <unistd.h>
 

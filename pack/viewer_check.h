@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/known_viewers.h"
-#include "tools/packed_file.h"
+#include "pack/known_viewers.h"
+#include "pack/packed_file.h"
 
 namespace vellorin::pack {
 

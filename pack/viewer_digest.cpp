@@ -1,11 +1,11 @@
-#include "tools/viewer_digest.h"
+#include "pack/viewer_digest.h"
 
 #include <openssl/evp.h>
 
 #include <cerrno>
 #include <string_view>
 
-#include "tools/packed_file.h"
+#include "pack/packed_file.h"
 
 namespace vellorin::pack {
 namespace {

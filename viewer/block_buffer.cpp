@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "common/screen_kit.h"
+#include "kit/screen.h"
 
 namespace vellorin::stub {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/block_file.h"
+#include "format/block_file.h"
 #include "viewer/text_scroller.h"
 
 namespace vellorin::stub {

@@ -1,6 +1,6 @@
 // Keyboard commands: key presses become ScrollCommands, cursor
 // moves or a beep, depending on where the view stands.
-#include "common/screen_kit.h"
+#include "kit/screen.h"
 #include "viewer/stub.h"
 #include "viewer/text_scroller.h"
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "common/block_file.h"
-#include "common/cp437.h"
-#include "common/screen_kit.h"
+#include "format/block_file.h"
+#include "kit/screen.h"
+#include "kit/text/cp437.h"
 #include "viewer/standard_output.h"
 
 namespace vellorin::stub {

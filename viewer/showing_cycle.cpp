@@ -2,7 +2,7 @@
 // document from its beginning with a freshly opened viewer; a showing left
 // with Alt-P makes the next pass print the document first.
 #include "viewer/block_buffer.h"
-#include "viewer/printing.h"
+#include "viewer/printing/printout.h"
 #include "viewer/stub.h"
 
 namespace vellorin::stub {

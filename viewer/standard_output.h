@@ -1,11 +1,11 @@
 // Standard output as the plain text's destination: each system writes to it
-// in its own way (standard_output.cpp on Linux, windows/standard_output.cpp
+// in its own way (posix/standard_output.cpp on Linux, windows/standard_output.cpp
 // on Windows), with the same ends.
 #pragma once
 
 #include <string_view>
 
-#include "common/runtime_error.h"
+#include "kit/runtime_error.h"
 
 namespace vellorin::stub {
 

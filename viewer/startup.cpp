@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <string_view>
 
-#include "common/block_file.h"
-#include "common/screen_kit.h"
-#include "common/screen_texts.h"
+#include "format/block_file.h"
+#include "kit/screen.h"
 #include "viewer/plain_output.h"
+#include "viewer/screen_texts.h"
 #include "viewer/stub.h"
 
 namespace vellorin::stub {

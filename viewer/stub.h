@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/defaults_record.h"
+#include "format/defaults_record.h"
 
 namespace vellorin::stub {
 

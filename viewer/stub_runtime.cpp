@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "common/runtime_error.h"
-#include "common/screen_kit.h"
+#include "kit/runtime_error.h"
+#include "kit/screen.h"
 
 namespace {
 

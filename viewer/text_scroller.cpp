@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "common/block_file.h"
-#include "common/screen_kit.h"
+#include "format/block_file.h"
+#include "kit/screen.h"
 
 namespace vellorin::stub {
 namespace {

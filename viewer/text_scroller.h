@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "common/screen_kit.h"
+#include "kit/screen.h"
 #include "viewer/owned.h"
 
 namespace vellorin::stub {

@@ -1,4 +1,4 @@
-#include "common/block_file.h"
+#include "format/block_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "common/screen_kit.h"
+#include "kit/screen.h"
 
 namespace vellorin {
 

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <climits>
 
-#include "common/block_file.h"
-#include "common/screen_kit.h"
-#include "common/wide_text.h"
+#include "format/block_file.h"
+#include "kit/console/wide_text.h"
+#include "kit/screen.h"
 
 namespace vellorin {
 

@@ -1,12 +1,12 @@
-#include "common/console_backend.h"
+#include "kit/console/backend.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 
-#include "common/cp437.h"
-#include "common/pc_keys.h"
-#include "common/wide_text.h"
+#include "kit/console/wide_text.h"
+#include "kit/pc_keys.h"
+#include "kit/text/cp437.h"
 
 namespace vellorin::kit {
 namespace {

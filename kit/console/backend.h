@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "common/backend.h"
-#include "common/undo_stack.h"
+#include "kit/backend.h"
+#include "kit/undo_stack.h"
 
 namespace vellorin::kit {
 

@@ -1,8 +1,8 @@
-#include "common/wide_text.h"
+#include "kit/console/wide_text.h"
 
 #include <windows.h>
 
-#include "common/cp437.h"
+#include "kit/text/cp437.h"
 
 namespace vellorin::wide {
 

@@ -1,6 +1,6 @@
-#include "common/windows_error.h"
+#include "kit/console/windows_error.h"
 
-#include "common/cp437.h"
+#include "kit/text/cp437.h"
 
 namespace vellorin {
 

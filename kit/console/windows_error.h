@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "common/runtime_error.h"
+#include "kit/runtime_error.h"
 
 namespace vellorin {
 

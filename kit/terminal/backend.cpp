@@ -1,4 +1,4 @@
-#include "common/terminal_backend.h"
+#include "kit/terminal/backend.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "common/cp437.h"
-#include "common/pc_keys.h"
+#include "kit/pc_keys.h"
+#include "kit/text/cp437.h"
 
 namespace vellorin::kit {
 namespace {

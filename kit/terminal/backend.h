@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "common/backend.h"
-#include "common/undo_stack.h"
-#include "common/key_decoder.h"
-#include "common/terminal_renderer.h"
+#include "kit/backend.h"
+#include "kit/terminal/key_decoder.h"
+#include "kit/terminal/renderer.h"
+#include "kit/undo_stack.h"
 
 namespace vellorin::kit {
 

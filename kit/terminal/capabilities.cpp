@@ -1,13 +1,13 @@
-#include "common/terminal_caps.h"
+#include "kit/terminal/capabilities.h"
 
 #include <array>
 #include <cstdlib>
 #include <cstring>
 
-#include "common/pc_keys.h"
-#include "common/terminfo_builtin.h"
-#include "common/terminfo_database.h"
-#include "common/terminfo_parameters.h"
+#include "kit/pc_keys.h"
+#include "kit/terminal/terminfo/builtin.h"
+#include "kit/terminal/terminfo/database.h"
+#include "kit/terminal/terminfo/parameters.h"
 
 namespace vellorin {
 namespace {

@@ -80,7 +80,7 @@ struct TerminalCaps {
 };
 
 // The lookups an entry answers; the real one is a compiled entry
-// (terminfo_compiled.h), the tests and the fuzzer give their own.
+// (terminfo/compiled.h), the tests and the fuzzer give their own.
 class TerminfoEntry {
  public:
   virtual ~TerminfoEntry() = default;

@@ -1,12 +1,12 @@
-#include "common/key_decoder.h"
+#include "kit/terminal/key_decoder.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <vector>
 
-#include "common/cp437.h"
-#include "common/pc_keys.h"
+#include "kit/pc_keys.h"
+#include "kit/text/cp437.h"
 
 namespace vellorin {
 namespace {

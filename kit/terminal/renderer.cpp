@@ -1,4 +1,4 @@
-#include "common/terminal_renderer.h"
+#include "kit/terminal/renderer.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/cp437.h"
+#include "kit/text/cp437.h"
 
 namespace vellorin {
 namespace {

@@ -26,8 +26,8 @@
 #include <array>
 #include <string>
 
-#include "common/backend.h"
-#include "common/terminal_caps.h"
+#include "kit/backend.h"
+#include "kit/terminal/capabilities.h"
 
 namespace vellorin {
 

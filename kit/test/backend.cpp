@@ -1,7 +1,7 @@
-#include "common/test_backend.h"
+#include "kit/test/backend.h"
 
-#include "common/pc_keys.h"
-#include "common/screen_kit.h"
+#include "kit/pc_keys.h"
+#include "kit/screen.h"
 
 namespace vellorin::kit {
 

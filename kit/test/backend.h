@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/backend.h"
+#include "kit/backend.h"
 
 namespace vellorin::kit {
 

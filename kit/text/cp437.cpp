@@ -1,4 +1,4 @@
-#include "common/cp437.h"
+#include "kit/text/cp437.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "defaults/defaults_dialogue.h"
+#include "defaults/dialogue.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "common/pc_keys.h"
-#include "common/screen_kit.h"
-#include "common/test_backend.h"
+#include "kit/pc_keys.h"
+#include "kit/screen.h"
+#include "kit/test/backend.h"
 
 namespace vellorin::defaults {
 namespace {

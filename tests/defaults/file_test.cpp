@@ -1,4 +1,4 @@
-#include "defaults/defaults_file.h"
+#include "defaults/file.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "common/screen_kit.h"
-#include "common/test_backend.h"
+#include "kit/screen.h"
+#include "kit/test/backend.h"
 
 namespace vellorin::defaults {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "common/screen_kit.h"
-#include "common/screen_texts.h"
-#include "common/test_backend.h"
+#include "kit/screen.h"
+#include "kit/test/backend.h"
+#include "viewer/screen_texts.h"
 
 namespace vellorin::defaults {
 namespace {

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "common/pc_keys.h"
-#include "common/screen_kit.h"
-#include "common/test_backend.h"
+#include "kit/pc_keys.h"
+#include "kit/screen.h"
+#include "kit/test/backend.h"
 
 namespace vellorin::defaults {
 namespace {

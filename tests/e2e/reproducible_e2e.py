@@ -2,7 +2,7 @@
 another folder, at another time, with another umask, locale and time zone
 and with compiler flags in the environment, gives the same bytes as the
 build under test for every architecture. Only the viewers are configured
-and built (viewer/static with each toolchain file), which keeps this quick."""
+and built (viewer/posix with each toolchain file), which keeps this quick."""
 import os
 import re
 import shutil
@@ -14,7 +14,7 @@ from sdfile import BUILD, SOURCE
 from viewer_archs import ARCHITECTURES, static_viewer
 
 # What the viewer is built from; nothing else of the project is copied.
-PARTS = ("CMakeLists.txt", "cmake", "common", "viewer")
+PARTS = ("CMakeLists.txt", "cmake", "kit", "format", "viewer")
 
 
 def copy_sources(destination):
@@ -52,7 +52,7 @@ class ReproducibleViewers(unittest.TestCase):
                 continue
             build = os.path.join(top, "build-" + arch)
             toolchain = os.path.join(sources, "cmake", "toolchains", arch + ".cmake")
-            subprocess.run(["cmake", "-S", os.path.join(sources, "viewer", "static"), "-B", build, *generator,
+            subprocess.run(["cmake", "-S", os.path.join(sources, "viewer", "posix"), "-B", build, *generator,
                             "-DCMAKE_TOOLCHAIN_FILE=" + toolchain, *settings],
                            check=True, capture_output=True, env=env)
             subprocess.run(["cmake", "--build", build, "-j2"], check=True, capture_output=True, env=env)

@@ -1,4 +1,4 @@
-#include "common/pe_length.h"
+#include "format/pe_length.h"
 
 #include <gtest/gtest.h>
 

@@ -18,9 +18,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "tools/file_info.h"
-#include "tools/packed_file.h"
-#include "tools/text_conversion.h"
+#include "pack/file_info.h"
+#include "pack/packed_file.h"
+#include "pack/text_conversion.h"
 
 namespace {
 

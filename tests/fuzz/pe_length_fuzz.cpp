@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "common/pe_length.h"
+#include "format/pe_length.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vellorin;

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "viewer/printer_destination.h"
+#include "viewer/printing/destination.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/key_decoder.h"
-#include "common/terminal_caps.h"
+#include "kit/terminal/capabilities.h"
+#include "kit/terminal/key_decoder.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "common/terminal_caps.h"
-#include "common/terminfo_compiled.h"
-#include "common/terminfo_names.h"
-#include "common/terminfo_parameters.h"
+#include "kit/terminal/capabilities.h"
+#include "kit/terminal/terminfo/compiled.h"
+#include "kit/terminal/terminfo/names.h"
+#include "kit/terminal/terminfo/parameters.h"
 
 namespace {
 

@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "common/pc_keys.h"
-#include "common/screen_kit.h"
-#include "common/test_backend.h"
+#include "kit/pc_keys.h"
+#include "kit/screen.h"
+#include "kit/test/backend.h"
 #include "viewer/block_buffer.h"
-#include "viewer/printer_device.h"
+#include "viewer/printing/built_in_destination.h"
 #include "viewer/stub.h"
 
 namespace vellorin::stub {

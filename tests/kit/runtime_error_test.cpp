@@ -1,4 +1,4 @@
-#include "common/runtime_error.h"
+#include "kit/runtime_error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "common/screen_kit.h"
+#include "kit/screen.h"
 
 #include <gtest/gtest.h>
 
-#include "common/pc_keys.h"
-#include "common/test_backend.h"
+#include "kit/pc_keys.h"
+#include "kit/test/backend.h"
 
 namespace vellorin::kit {
 namespace {

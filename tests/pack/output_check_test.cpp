@@ -1,4 +1,4 @@
-#include "tools/output_check.h"
+#include "pack/output_check.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tools/tool_failure.h"
+#include "pack/failure.h"
 
 namespace vellorin::pack {
 namespace {

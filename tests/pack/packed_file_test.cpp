@@ -1,4 +1,4 @@
-#include "tools/packed_file.h"
+#include "pack/packed_file.h"
 
 #include <elf.h>
 #include <gtest/gtest.h>
@@ -8,9 +8,9 @@
 #include <cstring>
 #include <functional>
 
+#include "pack/file_info.h"
+#include "pack/viewer_arch.h"
 #include "tests/file_contents.h"
-#include "tools/file_info.h"
-#include "tools/viewer_arch.h"
 
 namespace vellorin::pack {
 namespace {

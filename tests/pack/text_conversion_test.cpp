@@ -1,8 +1,8 @@
-#include "tools/text_conversion.h"
+#include "pack/text_conversion.h"
 
 #include <gtest/gtest.h>
 
-#include "common/cp437.h"
+#include "kit/text/cp437.h"
 
 namespace vellorin::pack {
 namespace {

@@ -1,8 +1,8 @@
-#include "tools/text_encoding.h"
+#include "pack/text_encoding.h"
 
 #include <gtest/gtest.h>
 
-#include "tools/tool_failure.h"
+#include "pack/failure.h"
 
 namespace vellorin::pack {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/pack_text.h"
+#include "pack/text.h"
 
 #include <gtest/gtest.h>
 

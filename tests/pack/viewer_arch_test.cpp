@@ -1,4 +1,4 @@
-#include "tools/viewer_arch.h"
+#include "pack/viewer_arch.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "tools/tool_failure.h"
+#include "pack/failure.h"
 
 namespace vellorin::pack {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/viewer_check.h"
+#include "pack/viewer_check.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <string>
 
+#include "pack/known_viewers.h"
+#include "pack/viewer_arch.h"
+#include "pack/viewer_digest.h"
 #include "tests/file_contents.h"
-#include "tools/known_viewers.h"
-#include "tools/viewer_arch.h"
-#include "tools/viewer_digest.h"
 
 namespace vellorin::pack {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <dirent.h>
 
-#include "tests/viewer_test_support.h"
+#include "tests/viewer/test_support.h"
 #include "viewer/stub.h"
 
 namespace vellorin::stub {

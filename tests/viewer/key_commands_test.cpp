@@ -2,7 +2,7 @@
 // with the beeps it asks for and the ones it forbids.
 #include <gtest/gtest.h>
 
-#include "tests/viewer_test_support.h"
+#include "tests/viewer/test_support.h"
 #include "viewer/stub.h"
 
 namespace vellorin::stub {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "tests/viewer_test_support.h"
+#include "tests/viewer/test_support.h"
 
 namespace vellorin::stub {
 namespace {

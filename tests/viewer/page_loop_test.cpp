@@ -2,7 +2,7 @@
 // water marks and the block requests, and what GetCommand is told.
 #include <gtest/gtest.h>
 
-#include "tests/viewer_test_support.h"
+#include "tests/viewer/test_support.h"
 
 namespace vellorin::stub {
 namespace {

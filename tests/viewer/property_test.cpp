@@ -12,7 +12,7 @@
 
 #include <random>
 
-#include "tests/viewer_test_support.h"
+#include "tests/viewer/test_support.h"
 
 namespace vellorin::stub {
 namespace {

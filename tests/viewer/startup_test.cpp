@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "common/pc_keys.h"
-#include "common/screen_kit.h"
-#include "common/test_backend.h"
+#include "kit/pc_keys.h"
+#include "kit/screen.h"
+#include "kit/test/backend.h"
 #include "viewer/stub.h"
 
 namespace vellorin::stub {

@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "common/backend.h"
-#include "common/pc_keys.h"
-#include "common/screen_kit.h"
-#include "common/test_backend.h"
+#include "kit/backend.h"
+#include "kit/pc_keys.h"
+#include "kit/screen.h"
+#include "kit/test/backend.h"
 #include "viewer/block_buffer.h"
 #include "viewer/text_scroller.h"
 

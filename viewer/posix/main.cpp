@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <optional>
 
-#include "common/block_file.h"
-#include "common/elf_length.h"
-#include "common/screen_kit.h"
-#include "common/terminal_backend.h"
-#include "common/terminal_caps.h"
+#include "format/block_file.h"
+#include "format/elf_length.h"
+#include "kit/screen.h"
+#include "kit/terminal/backend.h"
+#include "kit/terminal/capabilities.h"
 #include "viewer/stub.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "common/screen_kit.h"
+#include "kit/screen.h"
 
 namespace vellorin::stub {
 

@@ -4,7 +4,7 @@
 // dropping it, "retain" keeps the linker's section garbage collection away,
 // and the linker puts it in a note segment that lies inside the program's
 // own length, so the appended blocks stay where the headers say.
-#include "common/version_note.h"
+#include "format/version_note.h"
 
 #include <cstdint>
 

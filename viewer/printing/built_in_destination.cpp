@@ -1,4 +1,4 @@
-#include "viewer/printer_device.h"
+#include "viewer/printing/built_in_destination.h"
 
 namespace vellorin::stub {
 

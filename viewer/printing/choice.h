@@ -1,19 +1,19 @@
 // Which printer a printout goes to: the reader's choice in VELLORIN_PRINTER,
 // else the one the viewer was built with. Each system's viewer has its own
-// choice (printer_choice.cpp on Linux, windows/printer_choice.cpp on
+// choice (posix/choice.cpp on Linux, windows/choice.cpp on
 // Windows) and its own printers; the printing itself is the same everywhere.
 #pragma once
 
 #include <optional>
 #include <string_view>
 
-#include "viewer/printer.h"
+#include "viewer/printing/printer.h"
 #ifdef _WIN32
-#include "viewer/windows/printer_device.h"
-#include "viewer/windows/printer_spooler.h"
+#include "viewer/printing/windows/device.h"
+#include "viewer/printing/windows/spooler.h"
 #else
-#include "viewer/device_printer.h"
-#include "viewer/printer_spooler.h"
+#include "viewer/printing/posix/device.h"
+#include "viewer/printing/posix/spooler.h"
 #endif
 
 namespace vellorin::stub {

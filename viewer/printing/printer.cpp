@@ -1,8 +1,8 @@
-#include "viewer/printer.h"
+#include "viewer/printing/printer.h"
 
 #include <cstdint>
 
-#include "common/cp437.h"
+#include "kit/text/cp437.h"
 
 namespace vellorin::stub {
 namespace {

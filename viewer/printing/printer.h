@@ -1,7 +1,7 @@
 // The printer "lpt1" as an output sink: text lines ended by CR LF and form
 // feeds, every write passed on at once, as on a character device. The device
-// printer (device_printer.h; windows/printer_device.h on Windows) writes to a
-// device, named pipe or plain file; the spooler printer (printer_spooler.h)
+// printer (posix/device.h; windows/device.h on Windows) writes to a
+// device, named pipe or plain file; the spooler printer (posix/spooler.h)
 // feeds a program; the memory printer keeps the bytes, so a printout can be
 // checked byte for byte.
 //

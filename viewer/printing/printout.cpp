@@ -1,13 +1,13 @@
 // The printout reads the document again from the stub's own executable, 71
 // bytes at a time with a seek before each read, so it needs no buffer beyond
 // one line and is independent of the viewer's block buffer and line layout.
-#include "viewer/printing.h"
+#include "viewer/printing/printout.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "common/screen_kit.h"
-#include "viewer/printer_choice.h"
+#include "kit/screen.h"
+#include "viewer/printing/choice.h"
 #include "viewer/stub.h"
 
 namespace vellorin::stub {

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/block_file.h"
-#include "viewer/printer.h"
+#include "format/block_file.h"
+#include "viewer/printing/printer.h"
 
 namespace vellorin::stub {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "common/block_file.h"
-#include "common/console_backend.h"
-#include "common/pe_length.h"
-#include "common/screen_kit.h"
-#include "common/wide_text.h"
+#include "format/block_file.h"
+#include "format/pe_length.h"
+#include "kit/console/backend.h"
+#include "kit/console/wide_text.h"
+#include "kit/screen.h"
 #include "viewer/stub.h"
 
 namespace vellorin {

@@ -2,8 +2,8 @@
 // the very bytes the Linux viewer writes (no line end turned into CR LF).
 #include <windows.h>
 
-#include "common/screen_kit.h"
-#include "common/windows_error.h"
+#include "kit/console/windows_error.h"
+#include "kit/screen.h"
 #include "viewer/standard_output.h"
 
 namespace vellorin::stub {

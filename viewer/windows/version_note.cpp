@@ -5,7 +5,7 @@
 // section table gives the note's place in the file. Nothing in the viewer
 // reads it; main() refers to it so the linker's section garbage collection
 // keeps it.
-#include "common/version_note.h"
+#include "format/version_note.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
-#include "common/terminfo_compiled.h"
+#include "kit/terminal/terminfo/compiled.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "common/terminfo_names.h"
+#include "kit/terminal/terminfo/names.h"
 
 namespace vellorin {
 namespace {

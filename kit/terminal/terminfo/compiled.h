@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/terminal_caps.h"
+#include "kit/terminal/capabilities.h"
 
 namespace vellorin {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/terminfo_compiled.h"
+#include "kit/terminal/terminfo/compiled.h"
 
 namespace vellorin {
 

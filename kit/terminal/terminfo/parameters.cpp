@@ -1,4 +1,4 @@
-#include "common/terminfo_parameters.h"
+#include "kit/terminal/terminfo/parameters.h"
 
 #include <algorithm>
 #include <cstdint>

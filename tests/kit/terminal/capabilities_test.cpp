@@ -1,11 +1,11 @@
-#include "common/terminal_caps.h"
+#include "kit/terminal/capabilities.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
-#include "common/pc_keys.h"
+#include "kit/pc_keys.h"
 
 namespace vellorin {
 namespace {

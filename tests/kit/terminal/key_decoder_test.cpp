@@ -1,10 +1,10 @@
-#include "common/key_decoder.h"
+#include "kit/terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "common/pc_keys.h"
+#include "kit/pc_keys.h"
 
 namespace vellorin {
 namespace {

@@ -1,4 +1,4 @@
-#include "common/terminal_renderer.h"
+#include "kit/terminal/renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/cp437.h"
+#include "kit/text/cp437.h"
 
 namespace vellorin {
 namespace {

@@ -1,4 +1,4 @@
-#include "viewer/printer.h"
+#include "viewer/printing/printer.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,10 +11,10 @@
 #include <functional>
 #include <iterator>
 
-#include "common/screen_kit.h"
-#include "common/test_backend.h"
+#include "kit/screen.h"
+#include "kit/test/backend.h"
 #include "tests/file_contents.h"
-#include "viewer/device_printer.h"
+#include "viewer/printing/posix/device.h"
 
 namespace vellorin::stub {
 namespace {

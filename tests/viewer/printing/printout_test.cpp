@@ -1,4 +1,4 @@
-#include "viewer/printing.h"
+#include "viewer/printing/printout.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,11 +8,11 @@
 #include <fstream>
 #include <iterator>
 
-#include "common/pc_keys.h"
-#include "common/screen_kit.h"
-#include "common/test_backend.h"
+#include "kit/pc_keys.h"
+#include "kit/screen.h"
+#include "kit/test/backend.h"
 #include "tests/file_contents.h"
-#include "viewer/printer_device.h"
+#include "viewer/printing/built_in_destination.h"
 #include "viewer/stub.h"
 
 namespace vellorin::stub {

@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "common/screen_kit.h"
-#include "viewer/device_printer.h"
+#include "kit/screen.h"
+#include "viewer/printing/posix/device.h"
 
 namespace vellorin::stub {
 namespace {

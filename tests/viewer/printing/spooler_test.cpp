@@ -1,6 +1,6 @@
 // The spooler printer against small shell scripts standing in for lp: what
 // they get, what they may see of the stub, and every way they can fail.
-#include "viewer/printer_spooler.h"
+#include "viewer/printing/posix/spooler.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,11 +12,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/pc_keys.h"
-#include "common/screen_kit.h"
-#include "common/test_backend.h"
+#include "kit/pc_keys.h"
+#include "kit/screen.h"
+#include "kit/test/backend.h"
 #include "tests/file_contents.h"
-#include "viewer/printing.h"
+#include "viewer/printing/printout.h"
 
 namespace vellorin::stub {
 namespace {

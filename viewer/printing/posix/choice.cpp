@@ -1,4 +1,4 @@
-#include "viewer/printer_choice.h"
+#include "viewer/printing/choice.h"
 
 #include <sys/stat.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "viewer/printer_destination.h"
-#include "viewer/printer_device.h"
+#include "viewer/printing/built_in_destination.h"
+#include "viewer/printing/destination.h"
 
 namespace vellorin::stub {
 namespace {

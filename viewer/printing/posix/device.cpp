@@ -1,11 +1,11 @@
-#include "viewer/device_printer.h"
+#include "viewer/printing/posix/device.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "common/screen_kit.h"
+#include "kit/screen.h"
 
 namespace vellorin::stub {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "viewer/printer.h"
+#include "viewer/printing/printer.h"
 
 namespace vellorin::stub {
 

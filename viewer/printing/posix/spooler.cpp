@@ -1,4 +1,4 @@
-#include "viewer/printer_spooler.h"
+#include "viewer/printing/posix/spooler.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,8 +12,8 @@
 #include <cstring>
 #include <optional>
 
-#include "common/cp437.h"
-#include "common/screen_kit.h"
+#include "kit/screen.h"
+#include "kit/text/cp437.h"
 
 namespace vellorin::stub {
 namespace {

@@ -2,14 +2,14 @@
 // LPT1 or a shared printer \\server\queue, which get the printer's own
 // bytes; "spooler", or nothing set when the viewer was built for the
 // spooler, is the reader's default printer.
-#include "viewer/printer_choice.h"
+#include "viewer/printing/choice.h"
 
 #include <cwchar>
 #include <string_view>
 
-#include "common/wide_text.h"
-#include "viewer/printer_destination.h"
-#include "viewer/printer_device.h"
+#include "kit/console/wide_text.h"
+#include "viewer/printing/built_in_destination.h"
+#include "viewer/printing/destination.h"
 #include "viewer/stub.h"
 
 namespace vellorin::stub {

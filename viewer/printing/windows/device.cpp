@@ -1,8 +1,8 @@
-#include "viewer/windows/printer_device.h"
+#include "viewer/printing/windows/device.h"
 
-#include "common/screen_kit.h"
-#include "common/wide_text.h"
-#include "common/windows_error.h"
+#include "kit/console/wide_text.h"
+#include "kit/console/windows_error.h"
+#include "kit/screen.h"
 
 namespace vellorin::stub {
 namespace {

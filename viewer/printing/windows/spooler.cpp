@@ -1,12 +1,12 @@
-#include "viewer/windows/printer_spooler.h"
+#include "viewer/printing/windows/spooler.h"
 
 #include <winspool.h>
 
 #include <vector>
 
-#include "common/screen_kit.h"
-#include "common/wide_text.h"
-#include "common/windows_error.h"
+#include "kit/console/wide_text.h"
+#include "kit/console/windows_error.h"
+#include "kit/screen.h"
 
 namespace vellorin::stub {
 namespace {

@@ -16,8 +16,8 @@
 
 #include <string>
 
-#include "common/runtime_error.h"
-#include "viewer/printer.h"
+#include "kit/runtime_error.h"
+#include "viewer/printing/printer.h"
 
 namespace vellorin::stub {
 

@@ -1,4 +1,4 @@
-#include "common/terminfo_builtin.h"
+#include "kit/terminal/terminfo/builtin.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <set>
 #include <string>
 
-#include "common/terminfo_compiled.h"
-#include "common/terminfo_names.h"
-#include "tests/terminfo_library.h"
+#include "kit/terminal/terminfo/compiled.h"
+#include "kit/terminal/terminfo/names.h"
+#include "tests/kit/terminal/terminfo/library.h"
 
 namespace vellorin {
 namespace {

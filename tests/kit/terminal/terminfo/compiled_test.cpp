@@ -1,4 +1,4 @@
-#include "common/terminfo_compiled.h"
+#include "kit/terminal/terminfo/compiled.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "common/terminfo_database.h"
-#include "tests/terminfo_library.h"
+#include "kit/terminal/terminfo/database.h"
+#include "tests/kit/terminal/terminfo/library.h"
 
 namespace vellorin {
 namespace {

@@ -1,4 +1,4 @@
-#include "common/terminfo_database.h"
+#include "kit/terminal/terminfo/database.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

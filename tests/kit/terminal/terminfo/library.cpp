@@ -1,4 +1,4 @@
-#include "tests/terminfo_library.h"
+#include "tests/kit/terminal/terminfo/library.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/terminal_caps.h"
-#include "common/terminfo_parameters.h"
+#include "kit/terminal/capabilities.h"
+#include "kit/terminal/terminfo/parameters.h"
 
 namespace vellorin::test {
 

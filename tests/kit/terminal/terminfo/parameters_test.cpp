@@ -1,4 +1,4 @@
-#include "common/terminfo_parameters.h"
+#include "kit/terminal/terminfo/parameters.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "common/terminfo_compiled.h"
-#include "tests/terminfo_library.h"
+#include "kit/terminal/terminfo/compiled.h"
+#include "tests/kit/terminal/terminfo/library.h"
 
 namespace vellorin {
 namespace {

@@ -1,4 +1,4 @@
-#include "viewer/printer_destination.h"
+#include "viewer/printing/destination.h"
 
 #include <limits.h>
 

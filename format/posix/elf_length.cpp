@@ -1,4 +1,4 @@
-#include "common/elf_length.h"
+#include "format/elf_length.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,1 +1,0 @@
-vellorin_fuzz_target(number number_fuzz.cpp kambrell_lib)
