@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <ctime>
 
 #include "kit/pc_keys.h"
+#include "kit/too_small_message.h"
 #include "kit/text/cp437.h"
 
 namespace vellorin::kit {
@@ -59,6 +61,10 @@ void RestoreAtExit() {
 // A lone Esc is told from the start of a key sequence by this much silence.
 constexpr int kEscapeWaitMs = 50;
 
+// Ctrl-Z, as the decoder gives a control character: with the terminal's own
+// signal keys off, the back end suspends the program itself.
+constexpr std::uint16_t kSuspendKey = keys::Word(0, 26);
+
 std::string ShellBytes(std::string_view text) {
   std::string out;
   for (char c : text) {
@@ -77,11 +83,6 @@ std::string ShellBytes(std::string_view text) {
 int TerminalKeyboard() {
   if (isatty(STDIN_FILENO)) return STDIN_FILENO;
   return open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-}
-
-std::string TooSmallMessage(int columns, int rows) {
-  return "Please make the terminal at least 80 columns by 25 rows; it is " + std::to_string(columns) + " by " +
-         std::to_string(rows) + ".";
 }
 
 namespace {
@@ -205,12 +206,16 @@ void TerminalBackend::MeasureTerminal() {
 void TerminalBackend::Redraw() {
   if (!fits_) {
     if (!tooSmallShown_) {
-      // Wrapped by the terminal where it can, so the whole message shows at
-      // any width.
+      // Broken between words one column short of the width, so that no
+      // number is cut and no terminal wraps a line of its own accord; as
+      // many lines as there are rows, so nothing scrolls.
       std::string message = ResetColours() + caps_.Clear + caps_.HideCursor;
-      if (caps_.AutowrapSwitch) message += "\x1b[?7h";
-      message += TooSmallMessage(columns_, rows_);
-      if (caps_.AutowrapSwitch) message += "\x1b[?7l";
+      const std::vector<std::string> lines =
+          WrapWords(TooSmallMessage("terminal", columns_, rows_), std::max(columns_ - 1, 1));
+      for (std::size_t i = 0; i < lines.size() && i < static_cast<std::size_t>(std::max(rows_, 1)); ++i) {
+        if (i > 0) message += "\r\n";
+        message += lines[i];
+      }
       WriteAll(message);
       tooSmallShown_ = true;
       renderer_.Invalidate();
@@ -325,6 +330,14 @@ std::optional<std::uint16_t> TerminalBackend::ReadKey(bool wait) {
     }
     const std::uint16_t key = decoded_.front();
     decoded_.erase(decoded_.begin());
+    // Ctrl-Z stops the program as it stops a pager: the terminal given back,
+    // and on its return the screen drawn again where the reader was.
+    if (key == kSuspendKey && active_) {
+      gStopRequested = 1;
+      ActOnSignals();
+      if (!wait) return std::nullopt;
+      continue;
+    }
     // While the terminal is too small to show the screen, a key would act
     // unseen: only Esc, to leave, and Ctrl-Break count until it is shown.
     if (fits_ || !active_ || key == keys::Esc || key == keys::CtrlBreak) return key;

@@ -27,9 +27,6 @@ namespace vellorin::kit {
 // redirected; -1 when there is neither.
 int TerminalKeyboard();
 
-// The message shown while the terminal is smaller than the screen.
-std::string TooSmallMessage(int columns, int rows);
-
 class TerminalBackend final : public Backend {
  public:
   // Keys are read from inFd (-1: there is no keyboard), the screen is drawn
