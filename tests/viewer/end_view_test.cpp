@@ -183,7 +183,7 @@ TEST_F(EndViewTest, AMillionRowsEndWithTheLastOnTheLastRow) {
 // character, and the end is still on the last row.
 TEST_F(EndViewTest, AParagraphLongerThanTheBlockIsLaidOutFromTheBlocksStart) {
   std::string text;
-  for (int i = 0; text.size() < 60000; ++i) text += "w" + std::to_string(i % 1000) + " ";
+  for (int i = 0; text.size() < 60000; ++i) text.append("w").append(std::to_string(i % 1000)).append(" ");
   text += "\r\n";
   DocumentFile doc(text);
   ScriptedScroller& s = OpenScripted(doc, kWide);

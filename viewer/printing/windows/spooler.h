@@ -7,9 +7,9 @@
 // them with a font of its choice, which turns every box-drawing, shading and
 // Greek character, and every accented letter, into another glyph.
 //
-// A printout broken off (Ctrl-Break, a runtime error, the window closed)
-// deletes its job before the spooler prints any of it: no half job reaches
-// the printer.
+// A printout cancelled or broken off (Esc, Ctrl-Break, a runtime error, the
+// window closed) deletes its job before the spooler prints any of it: no
+// half job reaches the printer.
 #pragma once
 
 #include <windows.h>
@@ -30,6 +30,8 @@ class SpoolerPrinter final : public Printer {
   ~SpoolerPrinter() override;
   // Ends the job, which the spooler then prints.
   void Close() override;
+  // Deletes the job: the spooler prints none of it.
+  void Cancel() override { Abandon(); }
   // Deletes the job and lets go of the printer; safe to call more than once.
   void Abandon();
 
