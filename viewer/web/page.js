@@ -83,6 +83,8 @@
     }
     drawn = now.slice();
     screen.hidden = false;
+    // For whoever measures the page: each screen drawn, after its key.
+    performance.mark("vellorin-present");
   }
   function showLine(text, row) {
     const blank = 0x20 | 0x07 << 24;
@@ -179,6 +181,7 @@
   let keyWaiter = null;
   function giveKey(word) {
     if (!run.live) return;
+    performance.mark("vellorin-key");
     if (keyWaiter) {
       const resolve = keyWaiter;
       keyWaiter = null;
