@@ -61,14 +61,18 @@ RECORDS = {
 SESSION = [("Down", "ARROW_DOWN"), ("Down", "ARROW_DOWN"), ("NPage", "PAGE_DOWN"), ("NPage", "PAGE_DOWN"),
            ("End", "END"), ("Up", "ARROW_UP"), ("PPage", "PAGE_UP"), ("Home", "HOME")]
 
-# The page's cells as (glyph, ink, paper), ink None on a blank as a reader sees it.
+# The page's cells as (glyph, ink, paper), ink None on a blank as a reader
+# sees it: the characters are the text over the screen, the colours those
+# the screen was painted with (the pixels are looked at in their own test).
 READ_CELLS = """
-return [...document.querySelectorAll('#screen .row')].map(row => [...row.children].map(cell => {
-  const glyph = cell.textContent === '\\u00a0' ? ' ' : cell.textContent;
-  const ink = Number(/\\bf(\\d+)/.exec(cell.className)[1]);
-  const paper = Number(/\\bb(\\d+)/.exec(cell.className)[1]);
-  return [glyph, glyph === ' ' ? null : ink, paper];
-}));
+return [...document.querySelectorAll('#screen .row')].map(row => {
+  const glyphs = Array.from(row.textContent);
+  const colours = row.dataset.colours || '07'.repeat(80);
+  return glyphs.map((glyph, i) => {
+    const attribute = parseInt(colours.substr(2 * i, 2), 16);
+    return [glyph, glyph === ' ' ? null : attribute & 15, (attribute >> 4) & 7];
+  });
+});
 """
 
 
@@ -232,11 +236,11 @@ class WebPage(unittest.TestCase):
         self.wait_same(linux, "after three rows of wheel")
         self.linux_key(linux, "NPage")
         # The key line's word PgDn, tapped.
-        row = self.rows()[24]
-        column = row.index("PgDn")
-        cell = self.browser.execute_script(
-            "return document.querySelectorAll('#screen .row')[24].children[arguments[0]]", column + 1)
-        cell.click()
+        column = self.rows()[24].index("PgDn") + 1
+        screen = self.browser.find_element("id", "screen")
+        width, height = screen.size["width"], screen.size["height"]
+        ActionChains(self.browser).move_to_element_with_offset(
+            screen, int((column + 0.5) * width / 80 - width / 2), int(24.5 * height / 25 - height / 2)).click().perform()
         self.wait_same(linux, "after a tap on PgDn")
 
     def test_a_protected_page_asks_for_its_password(self):
@@ -341,6 +345,22 @@ class WebPage(unittest.TestCase):
                 shot = os.path.join(self.dir, "screen-%d.png" % width)
                 self.browser.save_screenshot(shot)
                 self.assertGreater(os.path.getsize(shot), 5000)
+                # The pixels: the key line's paper (blue) in its first cell,
+                # the text window's (light gray) beside the text, the ink
+                # (blue on light gray) somewhere in the first row's letters.
+                pixels = self.browser.execute_script("""
+                    const canvas = document.querySelector('#screen canvas');
+                    const paint = canvas.getContext('2d');
+                    const w = canvas.width / 80, h = canvas.height / 25;
+                    const at = (row, column) => Array.from(paint.getImageData(
+                        Math.floor(column * w + 1), Math.floor(row * h + 1), 1, 1).data.slice(0, 3));
+                    const inks = new Set();
+                    const row = paint.getImageData(0, 0, canvas.width, Math.floor(h)).data;
+                    for (let i = 0; i < row.length; i += 4) inks.add(row[i] + ',' + row[i + 1] + ',' + row[i + 2]);
+                    return [at(24, 0), at(0, 79), [...inks]];""")
+                self.assertEqual(pixels[0], [0, 0, 0xaa])
+                self.assertEqual(pixels[1], [0xaa, 0xaa, 0xaa])
+                self.assertIn("0,0,170", pixels[2])
 
     def test_the_packing_tool_reads_a_page_back(self):
         linux_path, page = self.pack("kept", password=b"secret")

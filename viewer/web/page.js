@@ -49,56 +49,134 @@
     for (let i = 0; i < count; ++i) target[i] = binary.charCodeAt(skip + i);
   }
 
-  // ---- the screen: 25 rows of 80 cells, each a span holding its character
-  const cells = [];
-  let drawn = new Uint32Array(COLUMNS * ROWS).fill(0xffffffff);
+  // ---- the screen: 80x25 cells painted on a canvas, cell by cell, and over
+  // it the same characters as text, one line a row, transparent: what a
+  // reader selects and copies and a screen reader reads.
+  const PALETTE = ["#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
+    "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff"];
+  const FONT = '"DejaVu Sans Mono", Menlo, Consolas, "Liberation Mono", "Courier New", monospace';
+  const canvas = document.createElement("canvas");
+  const paint = canvas.getContext("2d", { alpha: false });
+  const textLayer = document.createElement("div");
+  const rowLines = [];
+  const INVALID = 0xffffffff;
+  let drawn = new Uint32Array(COLUMNS * ROWS).fill(INVALID);
+  let shown = new Uint32Array(COLUMNS * ROWS).fill(0x20 | 0x07 << 24);
+  // A cell's size in device pixels. Cells start and end on whole pixels,
+  // so that every edge is sharp; on a small screen some are a pixel wider.
+  let cellWidth = 9, cellHeight = 16, blinkOff = false;
+  const left = (column) => Math.round(column * cellWidth), top = (row) => Math.round(row * cellHeight);
+
   function buildScreen() {
+    canvas.setAttribute("aria-hidden", "true");
+    textLayer.className = "text";
     for (let row = 0; row < ROWS; ++row) {
       const line = document.createElement("div");
       line.className = "row";
-      for (let column = 0; column < COLUMNS; ++column) {
-        const cell = document.createElement("span");
-        cell.dataset.column = column + 1;
-        line.appendChild(cell);
-        cells.push(cell);
-      }
       line.dataset.row = row + 1;
-      screen.appendChild(line);
+      line.appendChild(document.createTextNode(" ".repeat(COLUMNS)));
+      rowLines.push(line);
+      textLayer.appendChild(line);
     }
+    screen.append(canvas, textLayer);
+    fitScreen();
+    window.addEventListener("resize", fitScreen);
+    // Blinking cells blink as a PC's do, about twice a second.
+    setInterval(() => {
+      blinkOff = !blinkOff;
+      for (let i = 0; i < shown.length; ++i) if (shown[i] & 0x80000000) paintCell(i, shown[i]);
+    }, 533);
   }
-  function drawCell(index, value) {
-    const cell = cells[index];
+
+  // The largest screen of cells 9 by 16 the window holds.
+  function fitScreen() {
+    const ratio = window.devicePixelRatio || 1;
+    cellWidth = Math.max(1, Math.min(window.innerWidth / COLUMNS, window.innerHeight / ROWS * 9 / 16) * ratio);
+    cellHeight = cellWidth * 16 / 9;
+    canvas.width = left(COLUMNS);
+    canvas.height = top(ROWS);
+    const width = canvas.width / ratio, height = canvas.height / ratio;
+    screen.style.width = canvas.style.width = textLayer.style.width = width + "px";
+    screen.style.height = canvas.style.height = textLayer.style.height = height + "px";
+    // The text over the cells: a font whose characters are a cell wide.
+    const fontSize = height / ROWS * 0.8;
+    paint.font = fontSize + "px " + FONT;
+    const advance = paint.measureText("M").width;
+    textLayer.style.font = fontSize + "px/" + (height / ROWS) + "px " + FONT;
+    textLayer.style.letterSpacing = (width / COLUMNS - advance) + "px";
+    paint.font = Math.round(cellHeight * 0.8) + "px " + FONT;
+    paint.textAlign = "center";
+    paint.textBaseline = "middle";
+    for (let i = 0; i < shown.length; ++i) paintCell(i, shown[i]);
+  }
+
+  function paintCell(index, value) {
     const codePoint = value & 0x1fffff;
     const attribute = value >>> 24;
-    cell.textContent = codePoint === 0x20 || codePoint === 0 ? "\u00a0" : String.fromCodePoint(codePoint);
-    let name = "f" + (attribute & 15) + " b" + ((attribute >> 4) & 7);
-    if (attribute & 0x80) name += " k";
-    if (BOX.has(codePoint)) name += " g" + codePoint.toString(16);
-    cell.className = name;
+    const column = index % COLUMNS, row = Math.floor(index / COLUMNS);
+    const x = left(column), y = top(row), w = left(column + 1) - x, h = top(row + 1) - y;
+    paint.fillStyle = PALETTE[(attribute >> 4) & 7];
+    paint.fillRect(x, y, w, h);
+    if (codePoint === 0x20 || codePoint === 0 || ((attribute & 0x80) && blinkOff)) return;
+    paint.fillStyle = PALETTE[attribute & 15];
+    if (!paintBox(codePoint, x, y, w, h)) paint.fillText(String.fromCodePoint(codePoint), x + w / 2, y + h / 2);
   }
+
   function present(cellsPointer) {
     const now = new Uint32Array(run.memory.buffer, cellsPointer, COLUMNS * ROWS);
-    for (let i = 0; i < now.length; ++i) {
-      if (now[i] !== drawn[i]) drawCell(i, now[i]);
+    for (let row = 0; row < ROWS; ++row) {
+      let changed = false;
+      for (let i = row * COLUMNS; i < (row + 1) * COLUMNS; ++i) {
+        if (now[i] !== drawn[i]) {
+          paintCell(i, now[i]);
+          changed = true;
+        }
+      }
+      if (changed) showRowText(row, now);
     }
     drawn = now.slice();
+    shown = drawn;
     screen.hidden = false;
     // For whoever measures the page: each screen drawn, after its key.
     performance.mark("vellorin-present");
   }
-  function showLine(text, row) {
-    const blank = 0x20 | 0x07 << 24;
-    for (let column = 0; column < COLUMNS; ++column) {
-      const index = (row - 1) * COLUMNS + column;
-      const codePoint = column < text.length ? text.codePointAt(column) : 0x20;
-      drawCell(index, (codePoint | 0x07 << 24) >>> 0);
-      drawn[index] = blank;
+
+  // A row's characters as text, and its colours (two hexadecimal digits a
+  // cell, the PC attribute) for whoever reads the page without its pixels.
+  function showRowText(row, cells) {
+    let text = "", colours = "";
+    for (let i = row * COLUMNS; i < (row + 1) * COLUMNS; ++i) {
+      const codePoint = cells[i] & 0x1fffff;
+      text += codePoint === 0 ? " " : String.fromCodePoint(codePoint);
+      colours += (cells[i] >>> 24).toString(16).padStart(2, "0");
     }
+    rowLines[row].firstChild.nodeValue = text;
+    rowLines[row].dataset.colours = colours;
+  }
+
+  function showLine(text, row) {
+    const cells = new Uint32Array(COLUMNS);
+    for (let column = 0; column < COLUMNS; ++column) {
+      const codePoint = column < text.length ? text.codePointAt(column) : 0x20;
+      cells[column] = (codePoint | 0x07 << 24) >>> 0;
+    }
+    shown = shown.slice();
+    shown.set(cells, (row - 1) * COLUMNS);
+    for (let column = 0; column < COLUMNS; ++column) paintCell((row - 1) * COLUMNS + column, cells[column]);
+    showRowText(row - 1, shown);
+  }
+
+  // The cell under a point of the page: [row, column], 0-based, or null.
+  function cellAt(clientX, clientY) {
+    const box = screen.getBoundingClientRect();
+    const column = Math.floor((clientX - box.left) / box.width * COLUMNS);
+    const row = Math.floor((clientY - box.top) / box.height * ROWS);
+    return row >= 0 && row < ROWS && column >= 0 && column < COLUMNS ? [row, column] : null;
   }
 
   // ---- box drawing: lines painted edge to edge, so frames join without gaps
   // Each arm of a box character (up, right, down, left) is 0, 1 single or
-  // 2 double; the glyph stays in the cell as text, painted transparent.
+  // 2 double.
   const BOX_ARMS = {
     0x2500: "0101", 0x2502: "1010", 0x250c: "0110", 0x2510: "0011", 0x2514: "1100", 0x2518: "1001",
     0x251c: "1110", 0x2524: "1011", 0x252c: "0111", 0x2534: "1101", 0x253c: "1111",
@@ -108,20 +186,23 @@
     0x2562: "2021", 0x2563: "2022", 0x2564: "0212", 0x2565: "0121", 0x2566: "0222", 0x2567: "1202",
     0x2568: "2101", 0x2569: "2202", 0x256a: "1212", 0x256b: "2121", 0x256c: "2222",
   };
+  // Blocks as [left, top, width, height] in fractions of the cell; shades as
+  // how much of the ink covers the paper.
   const BLOCKS = {
-    0x2588: [["0 0", "100% 100%"]], 0x2584: [["0 100%", "100% 50%"]], 0x2580: [["0 0", "100% 50%"]],
-    0x258c: [["0 0", "50% 100%"]], 0x2590: [["100% 0", "50% 100%"]],
+    0x2588: [0, 0, 1, 1], 0x2584: [0, 0.5, 1, 0.5], 0x2580: [0, 0, 1, 0.5],
+    0x258c: [0, 0, 0.5, 1], 0x2590: [0.5, 0, 0.5, 1],
   };
-  const SHADES = { 0x2591: 25, 0x2592: 50, 0x2593: 75 };
-  const BOX = new Set([...Object.keys(BOX_ARMS), ...Object.keys(BLOCKS), ...Object.keys(SHADES)].map(Number));
+  const SHADES = { 0x2591: 0.25, 0x2592: 0.5, 0x2593: 0.75 };
+  const boxCache = new Map();
 
-  // Lines of a cell, in fractions of its width (x) and height (y): the middle
-  // line at 1/2, the two of a double line either side of it, as far apart
-  // across a vertical line as across a horizontal one (a cell is 9 by 16).
+  // The lines of a box character as [along, at, from, to]: a line along x
+  // ("h") or y ("v") at the fraction at across it, from one fraction to the
+  // other. The two lines of a double line stand either side of the middle,
+  // as far apart across a vertical line as across a horizontal one.
   const SPREAD = { x: 0.2, y: 0.2 * 9 / 16 };
-  function boxRects(arms) {
+  function boxLines(arms) {
     const [up, right, down, left] = [...arms].map(Number);
-    const rects = [];
+    const lines = [];
     // One arm from the edge towards the middle. before and after are the
     // arms across it on either side, whose lines it must meet.
     function arm(weight, along, sign, before, after) {
@@ -134,46 +215,53 @@
       const near = at(sign, axis), far = at(-sign, axis);
       if (weight === 1) {
         const through = before > 0 && after > 0;
-        rects.push([along, 0.5, edge, across === 2 ? (through ? near : far) : 0.5]);
+        lines.push([along, 0.5, edge, across === 2 ? (through ? near : far) : 0.5]);
         return;
       }
       for (const [side, neighbour] of [[-1, before], [1, after]]) {
         const stop = across === 2 ? (neighbour > 0 ? near : far) : 0.5;
-        rects.push([along, at(side, cross), edge, stop]);
+        lines.push([along, at(side, cross), edge, stop]);
       }
     }
     arm(left, "h", -1, up, down);
     arm(right, "h", 1, up, down);
     arm(up, "v", -1, left, right);
     arm(down, "v", 1, left, right);
-    return rects;
+    return lines;
   }
-  function boxStyle(codePoint) {
-    const paint = "linear-gradient(var(--fg),var(--fg))";
-    if (SHADES[codePoint]) {
-      return "background-image:linear-gradient(color-mix(in srgb,var(--fg) " + SHADES[codePoint] +
-        "%,transparent),color-mix(in srgb,var(--fg) " + SHADES[codePoint] + "%,transparent))";
+
+  // Paints a box, block or shade character; false for any other.
+  function paintBox(codePoint, x, y, cellW, cellH) {
+    if (BLOCKS[codePoint]) {
+      const [from, down, across, high] = BLOCKS[codePoint];
+      paint.fillRect(x + Math.round(from * cellW), y + Math.round(down * cellH), Math.round(across * cellW),
+        Math.round(high * cellH));
+      return true;
     }
-    const layers = BLOCKS[codePoint] || boxRects(BOX_ARMS[codePoint]).map(([along, line, from, to]) => {
-      const start = Math.min(from, to), length = Math.abs(to - from);
-      // Half a line's width more at either end, so that arms meet; places
-      // in lengths, since a percentage would place the line's own middle.
-      const x = (v) => "calc(var(--cw) * " + v.toFixed(4) + " - var(--lw) / 2)";
-      const y = (v) => "calc(var(--ch) * " + v.toFixed(4) + " - var(--lw) / 2)";
-      const w = (v) => "calc(var(--cw) * " + v.toFixed(4) + " + var(--lw))";
-      const h = (v) => "calc(var(--ch) * " + v.toFixed(4) + " + var(--lw))";
-      if (along === "h") return [x(start) + " " + y(line), w(length) + " var(--lw)"];
-      return [x(line) + " " + y(start), "var(--lw) " + h(length)];
-    });
-    return "background-image:" + layers.map(() => paint).join(",") + ";background-position:" +
-      layers.map((l) => l[0]).join(",") + ";background-size:" +
-      layers.map((l) => l[1]).join(",") + ";background-repeat:no-repeat";
-  }
-  function addBoxStyles() {
-    const style = document.createElement("style");
-    style.textContent = [...BOX].map((codePoint) => "#screen .g" + codePoint.toString(16) + "{" +
-      boxStyle(codePoint) + ";-webkit-text-fill-color:transparent}").join("\n");
-    document.head.appendChild(style);
+    if (SHADES[codePoint]) {
+      paint.globalAlpha = SHADES[codePoint];
+      paint.fillRect(x, y, cellW, cellH);
+      paint.globalAlpha = 1;
+      return true;
+    }
+    if (!BOX_ARMS[codePoint]) return false;
+    if (!boxCache.has(codePoint)) boxCache.set(codePoint, boxLines(BOX_ARMS[codePoint]));
+    // Whole pixels, a line at least one wide, each reaching half a line
+    // beyond its ends so that arms meet.
+    const width = Math.max(1, Math.round(cellW / 8));
+    const px = (fraction) => Math.round(fraction * cellW), py = (fraction) => Math.round(fraction * cellH);
+    const half = Math.floor(width / 2);
+    for (const [along, at, from, to] of boxCache.get(codePoint)) {
+      const start = Math.min(from, to), end = Math.max(from, to);
+      if (along === "h") {
+        const from = px(start) - (start > 0 ? half : 0), to = px(end) + (end < 1 ? width - half : 0);
+        paint.fillRect(x + from, y + py(at) - half, to - from, width);
+      } else {
+        const from = py(start) - (start > 0 ? half : 0), to = py(end) + (end < 1 ? width - half : 0);
+        paint.fillRect(x + px(at) - half, y + from, width, to - from);
+      }
+    }
+    return true;
   }
 
   // ---- keys: a queue the module reads, and the reader's ways of filling it
@@ -242,23 +330,23 @@
   screen.addEventListener("touchend", () => { touchY = null; });
   // A word of the key line does what it names.
   screen.addEventListener("click", (event) => {
-    const cell = event.target.closest("span");
-    if (!cell) return;
     if (run.closed) {
       start(null);
       return;
     }
     if (!run.live || window.getSelection().toString() !== "") return;
-    const row = Number(cell.parentNode.dataset.row);
-    if (row !== run.keyLineRow) return;
-    const rowCells = [...cell.parentNode.children];
-    const at = rowCells.indexOf(cell);
-    const blank = (c) => c.textContent.trim() === "";
-    if (blank(rowCells[at])) return;
+    const cell = cellAt(event.clientX, event.clientY);
+    if (!cell || cell[0] + 1 !== run.keyLineRow) return;
+    const [row, at] = cell;
+    const glyph = (column) => String.fromCodePoint(shown[row * COLUMNS + column] & 0x1fffff);
+    const blank = (column) => glyph(column).trim() === "";
+    if (blank(at)) return;
     let first = at, last = at;
-    while (first > 0 && !blank(rowCells[first - 1])) --first;
-    while (last < COLUMNS - 1 && !blank(rowCells[last + 1])) ++last;
-    const word = rowCells.slice(first, last + 1).map((c) => c.textContent).join("").replace(/[;.,:]+$/, "");
+    while (first > 0 && !blank(first - 1)) --first;
+    while (last < COLUMNS - 1 && !blank(last + 1)) ++last;
+    let word = "";
+    for (let column = first; column <= last; ++column) word += glyph(column);
+    word = word.replace(/[;.,:]+$/, "");
     if (KEY_WORDS[word] !== undefined) giveKey(KEY_WORDS[word]);
   });
 
@@ -425,7 +513,7 @@
     new Uint8Array(exports.memory.buffer, exports.arguments(), exports.arguments_size())
       .set(argument.subarray(0, exports.arguments_size() - 1));
     run.live = true;
-    drawn.fill(0xffffffff);
+    drawn.fill(INVALID);
     const shown = drive(() => exports.run(password === null ? 0 : 1));
     run.keyLineRow = exports.key_line_row();
     await shown;
@@ -437,7 +525,7 @@
   // What follows a run: the password asked for again, a message, or the
   // cleared screen with the way back.
   function ended(exports, state, password) {
-    const shownAnything = drawn[0] !== 0xffffffff;
+    const shownAnything = drawn[0] !== INVALID;
     if (!shownAnything) {
       if (password !== null) {
         askPassword(exports, true);
@@ -477,15 +565,20 @@
     message.hidden = false;
   }
 
-  async function begin() {
-    buildScreen();
-    addBoxStyles();
-    loadDocument();
-    const encoded = document.getElementById("vellorin-viewer").textContent;
-    const binary = atob(encoded);
+  // The module stands before this script and is compiled at once, while
+  // the browser still reads the document after it.
+  async function compileModule() {
+    const binary = atob(document.getElementById("vellorin-viewer").textContent);
     const wasm = new Uint8Array(binary.length);
     for (let i = 0; i < binary.length; ++i) wasm[i] = binary.charCodeAt(i);
-    module = await WebAssembly.compile(wasm);
+    return WebAssembly.compile(wasm);
+  }
+  const compiling = compileModule();
+
+  async function begin() {
+    buildScreen();
+    loadDocument();
+    module = await compiling;
     await start(null);
   }
   if (document.readyState === "loading") {
