@@ -31,7 +31,9 @@ ExternalProject_Add(vellorin_web_viewer
   CMAKE_ARGS
     -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/wasm32-wasi.cmake
     -DVELLORIN_WASM_CXX=${VELLORIN_WASM_CXX}
-    -DCMAKE_BUILD_TYPE=Release
+    # Its own options only, whatever this build's: the bytes are the release's.
+    -DCMAKE_CXX_FLAGS=
+    -DCMAKE_EXE_LINKER_FLAGS=
     -DVELLORIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}
     -DVELLORIN_OUTPUT_DIR=${VELLORIN_WEB_VIEWER_DIR}
     -DVELLORIN_VERSION=${PROJECT_VERSION}
