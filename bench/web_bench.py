@@ -54,9 +54,16 @@ const drawn = [], laid = [];
 
 
 def document(size):
-    paragraph = b"A paragraph of ordinary prose, long enough to wrap over two rows of the window, " \
-                b"with words of every length in it so that the layout has to think.\r\n"
-    return (paragraph * (size // len(paragraph) + 1))[:size]
+    """Prose whose every page differs: numbered paragraphs of varying length."""
+    words = b"ordinary prose with words of every length so that the layout has to think about where rows end".split()
+    out = bytearray()
+    number = 0
+    while len(out) < size:
+        number += 1
+        count = 8 + number * 7 % 41
+        body = b" ".join(words[(number + i) % len(words)] for i in range(count))
+        out += b"Paragraph %d: %s.\r\n" % (number, body)
+    return bytes(out[:size - 2]) + b"\r\n"
 
 
 def browser():

@@ -32,19 +32,40 @@
   const decoder = new TextDecoder();
   const encoder = new TextEncoder();
 
-  // ---- the document, as the page carries it: base64, decoded piece by piece
-  const page = { data: "", size: 0 };
+  // ---- the document, as the page carries it: base64, decoded piece by
+  // piece. The browser keeps a long text in many pieces; they are looked up
+  // where they lie, never joined, so even a document of 100 MB opens at once.
+  const page = { parts: [], starts: [], length: 0, size: 0 };
   function loadDocument() {
     const element = document.getElementById("vellorin-document");
-    page.data = element ? element.textContent : "";
-    const padding = page.data.endsWith("==") ? 2 : page.data.endsWith("=") ? 1 : 0;
-    page.size = page.data.length / 4 * 3 - padding;
-    if (element) element.textContent = "";
+    if (element) {
+      for (const node of element.childNodes) {
+        page.parts.push(node.data);
+        page.starts.push(page.length);
+        page.length += node.data.length;
+      }
+    }
+    const end = encoded(Math.max(0, page.length - 2), page.length);
+    const padding = end.endsWith("==") ? 2 : end.endsWith("=") ? 1 : 0;
+    page.size = page.length / 4 * 3 - padding;
+  }
+  // The base64 characters from one place to another.
+  function encoded(from, to) {
+    let low = 0, high = page.parts.length - 1;
+    while (low < high) {
+      const middle = (low + high + 1) >> 1;
+      if (page.starts[middle] <= from) low = middle; else high = middle - 1;
+    }
+    let text = "";
+    for (let i = low; i < page.parts.length && page.starts[i] < to; ++i) {
+      text += page.parts[i].substring(Math.max(0, from - page.starts[i]), to - page.starts[i]);
+    }
+    return text;
   }
   function documentBytes(position, count, target) {
     const first = Math.floor(position / 3);
     const last = Math.ceil((position + count) / 3);
-    const binary = atob(page.data.substring(first * 4, last * 4));
+    const binary = atob(encoded(first * 4, last * 4));
     const skip = position - first * 3;
     for (let i = 0; i < count; ++i) target[i] = binary.charCodeAt(skip + i);
   }
@@ -445,7 +466,7 @@
         state.shellText += decoder.decode(bytes(pointer, length));
       },
       document_open: () => {
-        if (page.data === "") return -1;
+        if (page.length === 0) return -1;
         files.set(nextFile, 0);
         return nextFile++;
       },
