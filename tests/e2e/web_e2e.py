@@ -1,8 +1,8 @@
 """A document packed as a web page (vellorin-pack --arch web), opened from
 file:// in headless Chromium through chromium-driver, against the Linux
 viewer in tmux at 80x25: for the same document, settings and keys every
-cell's character and colours are the same; the wheel and a tap on the key
-line do what Down and PgDn do; a protected page asks for its password with
+cell's character and colours are the same; the wheel, a swipe and a tap on
+the key line do what Down and PgDn do; a protected page asks for its password with
 the viewer's sentences; Alt-P lays out the printout's pages for the print
 dialogue (printed to PDF: the page count and the lines of the Linux
 printout) and shows the document again from the top; Esc leaves a cleared
@@ -59,7 +59,8 @@ RECORDS = {
 
 # Each key as tmux sends it to the Linux viewer, and the browser's name for it.
 SESSION = [("Down", "ARROW_DOWN"), ("Down", "ARROW_DOWN"), ("NPage", "PAGE_DOWN"), ("NPage", "PAGE_DOWN"),
-           ("End", "END"), ("Up", "ARROW_UP"), ("PPage", "PAGE_UP"), ("Home", "HOME")]
+           ("End", "END"), ("Up", "ARROW_UP"), ("PPage", "PAGE_UP"), ("Home", "HOME"),
+           ("C-NPage", ("CONTROL", "PAGE_DOWN")), ("C-PPage", ("CONTROL", "PAGE_UP"))]
 
 # The page's cells as (glyph, ink, paper), ink None on a blank as a reader
 # sees it: the characters are the text over the screen, the colours those
@@ -213,14 +214,18 @@ class WebPage(unittest.TestCase):
                 self.wait_same(linux, "first screen")
                 for linux_key, page_key in SESSION:
                     self.linux_key(linux, linux_key)
-                    self.press(getattr(Keys, page_key))
+                    if isinstance(page_key, tuple):
+                        modifier, key = (getattr(Keys, name) for name in page_key)
+                        ActionChains(self.browser).key_down(modifier).send_keys(key).key_up(modifier).perform()
+                    else:
+                        self.press(getattr(Keys, page_key))
                     self.wait_same(linux, "after " + linux_key)
                 # A key that cannot move beeps on both and changes nothing.
                 linux.keys("Up")
                 self.press(Keys.ARROW_UP)
                 self.wait_same(linux, "after Up at the top")
 
-    def test_the_wheel_and_a_tap_on_the_key_line_scroll_as_the_keys(self):
+    def test_the_wheel_a_swipe_and_a_tap_on_the_key_line_scroll_as_the_keys(self):
         linux_path, page = self.pack("pointer", text=LONG_TEXT)
         linux = self.terminal(linux_path)
         linux.wait_text(FIRST)
@@ -242,6 +247,17 @@ class WebPage(unittest.TestCase):
         ActionChains(self.browser).move_to_element_with_offset(
             screen, int((column + 0.5) * width / 80 - width / 2), int(24.5 * height / 25 - height / 2)).click().perform()
         self.wait_same(linux, "after a tap on PgDn")
+        # A finger drawn up the screen by two rows and a half: two rows on.
+        for _ in range(2):
+            self.linux_key(linux, "Down")
+        box = screen.rect
+        x, y = box["x"] + box["width"] / 2, box["y"] + box["height"] / 2
+        row = box["height"] / 25
+        self.browser.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True})
+        for kind, dy in [("touchStart", 0), ("touchMove", -1.2 * row), ("touchMove", -2.5 * row), ("touchEnd", None)]:
+            points = [] if dy is None else [{"x": x, "y": y + dy}]
+            self.browser.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+        self.wait_same(linux, "after a swipe of two rows")
 
     def test_a_protected_page_asks_for_its_password(self):
         _, page = self.pack("locked", password="café".encode())
