@@ -13,13 +13,14 @@ if(NOT VELLORIN_WASM_CXX OR NOT VELLORIN_WASM_OPT_PROGRAM OR NOT VELLORIN_BASE64
   message(STATUS "No clang++, wasm-opt or base64: the web page viewer is not built")
   return()
 endif()
-# The C++ library for wasm32-wasi comes in a package of its own.
-execute_process(COMMAND ${VELLORIN_WASM_CXX} --target=wasm32-wasi -std=c++20 -x c++ -fsyntax-only -
-  INPUT_FILE ${PROJECT_SOURCE_DIR}/viewer/web/toolchain_probe.cpp
+# The C library, the C++ library and the compiler's run-time for
+# wasm32-wasi come in packages of their own: a small module is built.
+execute_process(COMMAND ${VELLORIN_WASM_CXX} --target=wasm32-wasi -std=c++20 -fno-exceptions -fno-rtti -mexec-model=reactor
+    -o ${PROJECT_BINARY_DIR}/toolchain_probe.wasm ${PROJECT_SOURCE_DIR}/viewer/web/toolchain_probe.cpp
   RESULT_VARIABLE vellorin_wasm_result OUTPUT_QUIET ERROR_QUIET)
 if(NOT vellorin_wasm_result EQUAL 0)
-  message(STATUS "${VELLORIN_WASM_CXX} cannot compile C++ for wasm32-wasi (wasi-libc, "
-    "libc++-dev-wasm32 missing?): the web page viewer is not built")
+  message(STATUS "${VELLORIN_WASM_CXX} cannot build C++ for wasm32-wasi (lld, wasi-libc, "
+    "libc++-dev-wasm32 or libclang-rt-dev-wasm32 missing?): the web page viewer is not built")
   return()
 endif()
 
