@@ -65,6 +65,15 @@ constexpr int kEscapeWaitMs = 50;
 // signal keys off, the back end suspends the program itself.
 constexpr std::uint16_t kSuspendKey = keys::Word(0, 26);
 
+// Milliseconds of the monotonic clock, straight from the system: the
+// library's clocks bring its stream formatting along, which the static
+// viewer's C library cannot compile.
+std::int64_t NowMs() {
+  timespec time{};
+  clock_gettime(CLOCK_MONOTONIC, &time);
+  return static_cast<std::int64_t>(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
+}
+
 std::string ShellBytes(std::string_view text) {
   std::string out;
   for (char c : text) {
@@ -299,6 +308,7 @@ void TerminalBackend::ReadInput() {
     std::raise(SIGHUP);
     std::_Exit(128 + SIGHUP);
   }
+  lastInputMs_ = NowMs();
   for (ssize_t i = 0; i < count; ++i) {
     if (auto key = decoder_.Feed(bytes[i])) decoded_.push_back(*key);
     while (auto key = decoder_.Next()) decoded_.push_back(*key);
@@ -316,8 +326,15 @@ std::optional<std::uint16_t> TerminalBackend::ReadKey(bool wait) {
   while (true) {
     while (decoded_.empty()) {
       if (!wait) {
-        if (!WaitForInput(0)) return std::nullopt;
-        ReadInput();
+        if (WaitForInput(0)) {
+          ReadInput();
+        } else if (decoder_.Pending() && NowMs() - lastInputMs_ >= kEscapeWaitMs) {
+          // A look without waiting tells a lone Esc by the silence after it
+          // too, so that Esc pressed while work goes on (a printout) is seen
+          // then, not held back until the next wait for a key.
+          if (auto key = decoder_.Timeout()) decoded_.push_back(*key);
+          while (auto key = decoder_.Next()) decoded_.push_back(*key);
+        }
         if (decoded_.empty()) return std::nullopt;
         break;
       }
@@ -347,18 +364,10 @@ std::optional<std::uint16_t> TerminalBackend::ReadKey(bool wait) {
 void TerminalBackend::ToneOn(unsigned) { WriteAll("\a"); }
 
 void TerminalBackend::Pause(unsigned milliseconds) {
-  // The monotonic clock straight from the system: the library's clocks
-  // bring its stream formatting along, which the static viewer's C library
-  // cannot compile.
-  const auto now = [] {
-    timespec time{};
-    clock_gettime(CLOCK_MONOTONIC, &time);
-    return static_cast<std::int64_t>(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
-  };
-  const std::int64_t until = now() + milliseconds;
+  const std::int64_t until = NowMs() + milliseconds;
   while (true) {
     ActOnSignals();
-    const std::int64_t left = until - now();
+    const std::int64_t left = until - NowMs();
     if (left <= 0) return;
     pollfd wake{gWakePipe[0], POLLIN, 0};
     if (poll(&wake, gWakePipe[0] >= 0 ? 1 : 0, static_cast<int>(left)) > 0) {

@@ -83,6 +83,7 @@ class TerminalBackend final : public Backend {
   int rows_ = 0;      // the terminal's size as last measured; 0 unknown
   int columns_ = 0;
   bool resizeAsked_ = false;
+  std::int64_t lastInputMs_ = 0;  // when the keyboard last sent bytes
   void (*beforeSignalEnd_)() = nullptr;
 };
 

@@ -218,13 +218,13 @@ class SignalWhilePrinting(SignalCase):
         path = sdfile.assemble(FILEPRINTER, os.path.join(self.dir, "printing"),
                                TEXT * 20)
         pid = self.start_viewing(path=path)
-        # The smallest pipe fills after a few lines, as the printout goes
-        # slowly, line by line, for its progress box.
+        # The smallest pipe fills after a few dozen lines, and the printout
+        # waits in its write with the box on the screen.
         pending = os.open(PRINTER, os.O_RDONLY | os.O_NONBLOCK)
         self.addCleanup(os.close, pending)
         fcntl.fcntl(pending, F_SETPIPE_SZ, 4096)
         self.tmux.keys("M-p")
-        self.tmux.wait_text("Printing: ")
+        self.tmux.wait_text("Printing line")
 
         def blocked_in_write():
             # The system call the process waits in: write is number 1 on x86-64.

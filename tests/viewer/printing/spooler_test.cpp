@@ -145,6 +145,8 @@ TEST_F(SpoolerPrinterTest, FailingSpoolerEndsTheRunAfterItsMessage) {
        true, "lp: printer stopped\nRuntime error 152 at 0007:0038.\n"},
       {"dies of a signal", "head -c 100 > /dev/null; kill -TERM $$", true,
        "lp: Terminated\nRuntime error 152 at 0007:0038.\n"},
+      {"reads a little and ends well", "head -c 100 > /dev/null; echo 'lp: enough'", true,
+       "lp: enough\nRuntime error 160 at 0007:0024.\n"},
       {"cannot be run", "cat > /dev/null", false,
        "lp: Permission denied\nRuntime error 152 at 0007:0038.\n"},
       {"not there", "", true, "lp: No such file or directory\nRuntime error 152 at 0007:0038.\n"},
@@ -164,16 +166,6 @@ TEST_F(SpoolerPrinterTest, FailingSpoolerEndsTheRunAfterItsMessage) {
     EXPECT_EQ(ended->shellText, c.shellText);
     EXPECT_EQ(ended->exitCode, std::stoi(c.shellText.substr(c.shellText.rfind("error ") + 6, 3)));
   }
-}
-
-// A spooler that reads only some of the printout and ends well has been
-// offered all of it: the printout is done, as the program chose.
-TEST_F(SpoolerPrinterTest, ASpoolerThatReadsALittleAndEndsWellIsNoFailure) {
-  const std::string lp = Script("lp", R"sh(head -c 100 > "$D/job"; echo 'lp: enough')sh");
-  const std::string document = Document(5000);
-  EXPECT_EQ(PrintOn(lp, {"lp"}, document), std::nullopt);
-  EXPECT_EQ(ReadFile(folder / "job"), Printout(document).substr(0, 100));
-  EXPECT_EQ(backend.shellText, "");
 }
 
 // A printout that does not reach its end never starts the spooler, so it

@@ -216,7 +216,7 @@ SpoolerPrinter::SpoolerPrinter(const char* program, const char* const* argv)
 SpoolerPrinter::~SpoolerPrinter() { Abandon(); }
 
 void SpoolerPrinter::Send(std::string_view bytes) {
-  if (spool_ < 0) kit::RuntimeError(ErrorCode::FileNotOpen, kSiteWrite);
+  if (spool_ < 0 || handedOver_) kit::RuntimeError(ErrorCode::FileNotOpen, kSiteWrite);
   pending_.append(bytes);
   if (pending_.size() >= kFlushSize) Flush();
 }
@@ -236,11 +236,17 @@ void SpoolerPrinter::Flush() {
 
 // The printout is complete: the program gets it from its start.
 void SpoolerPrinter::Close() {
-  if (spool_ < 0) kit::RuntimeError(ErrorCode::FileNotOpen, kSiteEnd);
+  if (spool_ < 0 || handedOver_) kit::RuntimeError(ErrorCode::FileNotOpen, kSiteEnd);
   Flush();
   if (lseek(spool_, 0, SEEK_SET) != 0) kit::RuntimeErrorFromErrno(errno, kSiteEnd);
   Start();
   if (!Succeeded(WaitForEnd())) Fail(ErrorCode::DriveNotReady, kSiteEnd);
+  // It reads the file through the stub's own open description of it, so
+  // where that stands is how far it read. One that ended well without
+  // reading to the end broke the printout off: a write fault, as for a
+  // device that stops taking bytes.
+  const off_t reached = lseek(spool_, 0, SEEK_CUR);
+  if (reached >= 0 && reached < lseek(spool_, 0, SEEK_END)) Fail(ErrorCode::DeviceWriteFault, kSiteWrite);
   Release();
 }
 
@@ -266,16 +272,17 @@ void SpoolerPrinter::Start() {
     close(ends[0]);
     kit::RuntimeErrorFromErrno(err, kSiteStart);
   }
-  // The program has the printout now; the stub lets go of it.
-  RetryClose(spool_);
-  spool_ = -1;
+  // The program has the printout now; the stub keeps its descriptor only
+  // to see how far it was read.
+  handedOver_ = true;
   pid_ = pid;
   output_ = ends[0];
   fcntl(output_, F_SETFL, O_NONBLOCK);  // a fresh pipe has no other flag
 }
 
 // A program that has the whole printout is left to queue it; a printout not
-// handed over yet is dropped with its file.
+// handed over yet is dropped with its file, the last descriptor of which is
+// the stub's.
 void SpoolerPrinter::Abandon() {
   pid_ = -1;
   Release();
@@ -300,9 +307,10 @@ void SpoolerPrinter::DrainOutput() {
 }
 
 // Drains the output until the spooler has ended and returns its wait
-// status. A child of it that keeps the output open is not waited for. The
-// signals that end the run are acted on meanwhile; keys wait, since the
-// spooler has the whole printout and is queuing it.
+// status. A child of it that keeps the output open is not waited for.
+// Ctrl-Break and the signals that end the run are acted on meanwhile, so a
+// spooler that never ends keeps no one in the document; the spooler, which
+// has the whole printout, is left to queue it.
 int SpoolerPrinter::WaitForEnd() {
   int status = 0;
   pid_t ended;
@@ -314,6 +322,8 @@ int SpoolerPrinter::WaitForEnd() {
       kit::PauseMs(0);  // a signal that may end the run
     } else if (ready > 0) {
       DrainOutput();
+    } else {
+      kit::CheckCtrlBreak();
     }
   }
   // Whatever it wrote last is in the pipe already.

@@ -37,7 +37,9 @@ class SpoolerPrinter final : public Printer {
   ~SpoolerPrinter() override;
   // Starts the program on the complete printout and waits for it; one that
   // fails, dies of a signal or cannot be run is a printer that is not ready,
-  // and what it said is shown in the shell after the end.
+  // one that ends without reading it all a write fault, and what it said is
+  // shown in the shell after the end. Ctrl-Break while it runs ends the run
+  // and leaves the program to finish.
   void Close() override;
   // Drops the printout: the program is never started.
   void Cancel() override;
@@ -61,6 +63,7 @@ class SpoolerPrinter final : public Printer {
   std::string program_;            // the program's path
   std::vector<std::string> argv_;  // its arguments, its name first
   int spool_ = -1;                 // the temporary file of the printout
+  bool handedOver_ = false;        // the program has been started on it
   std::string pending_;            // lines not yet written to it
   pid_t pid_ = -1;                 // the program until it has been waited for
   int output_ = -1;                // the read end of its standard output and error
