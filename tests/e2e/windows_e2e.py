@@ -387,6 +387,35 @@ class WindowsViewer(unittest.TestCase):
         self.assertEqual(tmux.screen(), first)
         tmux.keys("Escape")
         self.assertIn("EXIT=0", tmux.wait_exit(30))
+    @unittest.skipUnless(CUPSD and LPADMIN, "needs CUPS")
+    def test_a_printout_cancelled_or_stopped_leaves_no_job_on_the_default_printer(self):
+        # 3 MB: the spooler takes it for a few seconds under wine.
+        _, windows_path = self.pack("withdrawn", text=LONG_TEXT * 40)
+        for key, code in [("Escape", 0), ("C-c", 255)]:
+            with self.subTest(key):
+                cups = PrivateCups()
+                try:
+                    tmux = self.terminal("CUPS_SERVER='%s' %s" % (
+                        cups.socket, self.wine_command(windows_path, printer="spooler")))
+                    tmux.wait_text(FIRST, 60)
+                    tmux.keys("NPage")
+                    tmux.wait_for(lambda s: FIRST not in s, 30)
+                    tmux.keys("M-p")
+                    tmux.wait_text("Printing line", 60)
+                    tmux.keys(key)
+                    if code == 0:
+                        tmux.wait_text(FIRST, 30)
+                        tmux.keys("Escape")
+                    self.assertIn("EXIT=%d" % code, tmux.wait_exit(60))
+                    time.sleep(2)  # time for a job to be queued, had one been left
+                    jobs = subprocess.run([shutil.which("lpstat"), "-W", "all", "-o"], env=cups.env,
+                                          capture_output=True, text=True, timeout=30).stdout
+                    self.assertEqual(jobs, "")
+                    self.assertEqual([f for f in os.listdir(os.path.join(cups.dir, "spool"))
+                                      if f[0] in "cd" and f[1:].isdigit()], [])
+                finally:
+                    cups.close()
+
     def test_ctrl_c_while_reading_ends_at_once_with_255(self):
         _, windows_path = self.pack("reading", text=LONG_TEXT)
         tmux = self.terminal(self.wine_command(windows_path))
