@@ -320,8 +320,11 @@ int PackCommand(const Options& options) {
   const std::string& stub = viewer.Bytes;
   const std::string text =
       pack::PackedText(options.files[0], options.raw, options.encoding, options.charset, viewer.ReadsUtf8);
-  pack::RequireViewerForCharset(viewer, CharsetOfText(text), options.files[0] + ": the text",
-                                "pack it with a viewer of this vellorin-pack, or with --charset cp437");
+  // Raw bytes are taken as they are, for whichever viewer the user chose.
+  if (!options.raw) {
+    pack::RequireViewerForCharset(viewer, CharsetOfText(text), options.files[0] + ": the text",
+                                  "pack it with a viewer of this vellorin-pack, or with --charset cp437");
+  }
   const std::string password = Password(options);
   std::string block(PasswordBlockSize, '\0');
   block[0] = static_cast<char>(password.size());

@@ -55,6 +55,8 @@ ConvertedText Refusal(std::string_view text, std::size_t at) {
 }  // namespace
 
 bool FitsCodePage437(std::string_view utf8) {
+  // A byte-order mark is the input's signature, not a character of it.
+  if (utf8.substr(0, Utf8TextMark.size()) == Utf8TextMark) utf8.remove_prefix(Utf8TextMark.size());
   bool fits = true;
   std::size_t bad = 0;
   const bool valid = ForEachCharacter(utf8, bad, [&fits](char32_t c, std::string_view) {

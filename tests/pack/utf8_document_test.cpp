@@ -11,6 +11,7 @@ namespace {
 TEST(Utf8Document, FitsTheCodePageOnlyWhenEveryCharacterHasItsPlace) {
   EXPECT_TRUE(FitsCodePage437("plain ASCII\n"));
   EXPECT_TRUE(FitsCodePage437("caf\u00E9 \u250C\u2500\u2510 \u2191\n"));
+  EXPECT_TRUE(FitsCodePage437("\xEF\xBB\xBFhi\n")) << "the input's byte-order mark is no character";
   EXPECT_FALSE(FitsCodePage437("Portugu\u00EAs: n\u00E3o, cora\u00E7\u00E3o\n"));
   EXPECT_FALSE(FitsCodePage437("\u0141\u00F3d\u017A"));
   EXPECT_FALSE(FitsCodePage437("\u6771\u4EAC"));
