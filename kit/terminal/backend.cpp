@@ -218,12 +218,17 @@ void TerminalBackend::Redraw() {
     return;
   }
   tooSmallShown_ = false;
-  WriteAll(renderer_.Update(lastVideo_, lastCursor_));
+  WriteAll(renderer_.Update(lastVideo_, lastUnicode_, lastCursor_));
 }
 
 void TerminalBackend::Present(const VideoMemory& video, CursorState cursor) {
+  PresentUnicode(video, UnicodeCells{}, cursor);
+}
+
+void TerminalBackend::PresentUnicode(const VideoMemory& video, const UnicodeCells& unicode, CursorState cursor) {
   Activate();
   lastVideo_ = video;
+  lastUnicode_ = unicode;
   lastCursor_ = cursor;
   havePicture_ = true;
   Redraw();
