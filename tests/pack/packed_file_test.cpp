@@ -271,6 +271,21 @@ TEST(PackedFile, VersionNoteCases) {
   }
 }
 
+// The viewer names UTF-8 in a note beside its version; one without the
+// note (every viewer before UTF-8 documents) shows code page 437 only.
+TEST(PackedFile, TheViewerSaysWhetherItReadsUtf8) {
+  const std::size_t note = VersionNoteAt(Stub());
+  const std::string charsetNote("\x09\0\0\0\x10\0\0\0\x02\0\0\0vellorin\0\0\0\0utf-8", 29);
+  ASSERT_EQ(Stub().compare(note + 40, charsetNote.size(), charsetNote), 0) << "the note follows the version";
+  const MemoryFile asBuilt(Stub());
+  EXPECT_TRUE(ViewerReadsUtf8(asBuilt.fd(), static_cast<std::int64_t>(Stub().size())));
+  std::string older = Stub();
+  older[note + 40 + 8] = '\x07';  // a note of another type, as an older viewer might carry
+  const MemoryFile withoutNote(older);
+  EXPECT_TRUE(ReadVersionNote(withoutNote.fd(), static_cast<std::int64_t>(older.size())));
+  EXPECT_FALSE(ViewerReadsUtf8(withoutNote.fd(), static_cast<std::int64_t>(older.size())));
+}
+
 // The text's first bytes name its character set: the byte-order mark UTF-8.
 TEST(PackedFile, TheMarkMakesTheTextUtf8) {
   const std::string front = Stub() + kExampleRecord + PasswordBlock("", 0);
