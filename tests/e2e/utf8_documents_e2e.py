@@ -84,10 +84,16 @@ class Packing(unittest.TestCase):
 
     def test_an_older_viewer_is_never_put_in_front_of_a_utf8_text(self):
         older = self.older_viewer()
-        result = run_pack(self.write("in.txt", SCRIPTS.encode()), "-o", self.path("doc"), "--stub", older)
+        # Asked for UTF-8, it is refused; left to choose, the text is packed
+        # as that viewer can show it.
+        result = run_pack(self.write("in.txt", SCRIPTS.encode()), "-o", self.path("doc"), "--stub", older,
+                          "--charset", "utf-8")
         self.assertEqual(result.returncode, 1)
         self.assertIn(b"is UTF-8", result.stderr)
         self.assertFalse(os.path.exists(self.path("doc")))
+        result, text = self.pack("caf\u00e9 \u6771\n".encode(), "--stub", older, name="cp437")
+        self.assertEqual(text, b"caf\x82 ?\r\n")
+        self.assertIn(b"1 character(s)", result.stderr)
         self.pack(SCRIPTS.encode())
         before = read(self.path("doc"))
         result = run_pack("--update", self.path("doc"), "--stub", older, text=True)
