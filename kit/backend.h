@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "kit/cluster_table.h"
@@ -34,12 +35,11 @@ struct UnicodeCells {
   // control character).
 
   static bool IsCluster(char32_t value) { return value >= FirstCluster; }
-  // The code points a value shows: one, a cluster's, or none.
-  std::u32string_view Text(const char32_t& value) const {
-    if (IsCluster(value)) return clusters.Text(value - FirstCluster);
-    if (value == Byte || value == Covered) return {};
-    return {&value, 1};
-  }
+  // Appends the UTF-8 of what a value shows: a code point, a cluster, or
+  // nothing.
+  void AppendUtf8(char32_t value, std::string& out) const;
+  // The first code point a value shows (0 for none).
+  char32_t FirstCodePoint(char32_t value) const;
 
   std::array<char32_t, ScreenColumns * ScreenRows> cells{};
   ClusterTable clusters;

@@ -1,14 +1,17 @@
 #include "kit/cluster_table.h"
 
+#include "kit/backend.h"
+#include "kit/text/cp437.h"
+#include "kit/text/utf8_decoder.h"
+
 namespace vellorin::kit {
 
-std::uint32_t ClusterTable::Number(std::u32string_view cluster) {
-  cluster = cluster.substr(0, kLongest);
+std::uint32_t ClusterTable::Number(std::string_view cluster) {
   // A page holds few distinct clusters; a search costs less than a hash
   // table would in code.
   std::uint32_t begin = 0;
   for (std::uint32_t n = 0; n < ends_.size(); ++n) {
-    if (std::u32string_view(text_).substr(begin, ends_[n] - begin) == cluster) return n;
+    if (std::string_view(text_).substr(begin, ends_[n] - begin) == cluster) return n;
     begin = ends_[n];
   }
   text_ += cluster;
@@ -16,16 +19,27 @@ std::uint32_t ClusterTable::Number(std::u32string_view cluster) {
   return static_cast<std::uint32_t>(ends_.size() - 1);
 }
 
-std::u32string_view ClusterTable::Text(std::uint32_t number) const {
+std::string_view ClusterTable::Text(std::uint32_t number) const {
   if (number >= ends_.size()) return {};
   const std::uint32_t begin = number == 0 ? 0 : ends_[number - 1];
-  return std::u32string_view(text_).substr(begin, ends_[number] - begin);
+  return std::string_view(text_).substr(begin, ends_[number] - begin);
 }
 
-void ClusterTable::Clear() {
-  text_.clear();
-  ends_.clear();
-  ++generation_;
+void UnicodeCells::AppendUtf8(char32_t value, std::string& out) const {
+  if (IsCluster(value)) {
+    out += clusters.Text(value - FirstCluster);
+  } else if (value != Byte && value != Covered) {
+    cp437::AppendCodePoint(out, value);
+  }
+}
+
+char32_t UnicodeCells::FirstCodePoint(char32_t value) const {
+  if (value == Byte || value == Covered) return 0;
+  if (!IsCluster(value)) return value;
+  const std::string_view text = clusters.Text(value - FirstCluster);
+  if (text.empty()) return 0;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  return utf8::Decode(bytes, bytes + text.size()).code_point;
 }
 
 }  // namespace vellorin::kit

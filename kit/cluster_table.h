@@ -1,8 +1,8 @@
 // The grapheme clusters of more than one code point that the screen shows
-// (a letter with its marks, an emoji sequence, a flag), each kept once and
-// named by a number. A cell holds the number, so two cells show the same
-// cluster exactly when they hold the same number, and comparing screens
-// stays comparing numbers.
+// (a letter with its marks, an emoji sequence, a flag), each kept once, in
+// UTF-8, and named by a number. A cell holds the number, so two cells show
+// the same cluster exactly when they hold the same number, and comparing
+// screens stays comparing numbers.
 #pragma once
 
 #include <cstdint>
@@ -18,18 +18,22 @@ class ClusterTable {
   // than this either, and it bounds what one cell can cost.
   static constexpr std::size_t kLongest = 32;
 
-  // The number of a cluster (cut to kLongest code points), added when new.
-  std::uint32_t Number(std::u32string_view cluster);
-  std::u32string_view Text(std::uint32_t number) const;
-  std::size_t CodePoints() const { return text_.size(); }
+  // An empty table that follows an earlier one: the numbers it gives may
+  // name other clusters than that one's, which the generation tells.
+  static ClusterTable After(const ClusterTable& earlier) {
+    ClusterTable next;
+    next.generation_ = earlier.generation_ + 1;
+    return next;
+  }
 
-  // Forgets every cluster; numbers given before may now name others, which
-  // the generation tells.
-  void Clear();
+  // The number of a cluster (its UTF-8), added when new.
+  std::uint32_t Number(std::string_view cluster);
+  std::string_view Text(std::uint32_t number) const;
+  std::size_t Bytes() const { return text_.size(); }
   std::uint32_t Generation() const { return generation_; }
 
  private:
-  std::u32string text_;               // every cluster, one after the other
+  std::string text_;                  // every cluster, one after the other
   std::vector<std::uint32_t> ends_;   // where each ends in text_
   std::uint32_t generation_ = 0;
 };

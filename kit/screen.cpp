@@ -19,7 +19,7 @@ struct KitState {
   VideoMemory video{};
   UnicodeCells unicode;
   // The cluster table is emptied of clusters no cell shows when it grows
-  // past this many code points.
+  // past this many bytes.
   std::size_t compactAt = kClustersKept;
   std::uint8_t textAttribute = 0x07;
   WindowRect window{1, 1, ScreenColumns, ScreenRows};
@@ -61,15 +61,14 @@ void PutCell(int offset, std::uint8_t character, std::uint8_t attribute) {
 // The cluster table keeps only what cells show, once it has grown.
 void CompactClusters() {
   UnicodeCells& unicode = state.unicode;
-  std::vector<std::pair<std::size_t, std::u32string>> shown;
-  for (std::size_t cell = 0; cell < unicode.cells.size(); ++cell) {
-    if (UnicodeCells::IsCluster(unicode.cells[cell])) {
-      shown.emplace_back(cell, std::u32string(unicode.Text(unicode.cells[cell])));
+  ClusterTable kept = ClusterTable::After(unicode.clusters);
+  for (char32_t& value : unicode.cells) {
+    if (UnicodeCells::IsCluster(value)) {
+      value = UnicodeCells::FirstCluster + kept.Number(unicode.clusters.Text(value - UnicodeCells::FirstCluster));
     }
   }
-  unicode.clusters.Clear();
-  for (const auto& [cell, text] : shown) unicode.cells[cell] = UnicodeCells::FirstCluster + unicode.clusters.Number(text);
-  state.compactAt = std::max(kClustersKept, 2 * unicode.clusters.CodePoints());
+  unicode.clusters = std::move(kept);
+  state.compactAt = std::max(kClustersKept, 2 * unicode.clusters.Bytes());
 }
 
 // A code point as a cell keeps it: a control character, which a terminal
@@ -183,8 +182,7 @@ void ConsoleWrite(std::string_view text) {
 void Start(Backend& backend) {
   // The cluster table's generation goes on, so that numbers of an earlier
   // run are never taken for this one's.
-  ClusterTable clusters = std::move(state.unicode.clusters);
-  clusters.Clear();
+  ClusterTable clusters = ClusterTable::After(state.unicode.clusters);
   state = KitState{};
   state.unicode.clusters = std::move(clusters);
   state.backend = &backend;
@@ -312,10 +310,10 @@ void WriteTextAt(std::u32string_view cluster, int width, int row, int column, st
   if (cluster.size() == 1) {
     unicode.cells[first] = CellCodePoint(cluster[0]);
   } else {
-    if (unicode.clusters.CodePoints() > state.compactAt) CompactClusters();
-    std::u32string kept(cluster);
-    for (char32_t& c : kept) c = CellCodePoint(c);
-    unicode.cells[first] = UnicodeCells::FirstCluster + unicode.clusters.Number(kept);
+    if (unicode.clusters.Bytes() > state.compactAt) CompactClusters();
+    std::string text;
+    for (const char32_t c : cluster.substr(0, ClusterTable::kLongest)) cp437::AppendCodePoint(text, CellCodePoint(c));
+    unicode.cells[first] = UnicodeCells::FirstCluster + unicode.clusters.Number(text);
   }
   // Video memory gets the nearest code page byte, for a back end without
   // Unicode: the character itself where the code page has it.

@@ -276,7 +276,7 @@ void ConsoleBackend::FillRowCells(int row, CHAR_INFO* cells) const {
       cells[column].Char.UnicodeChar = L' ';
       continue;
     }
-    const char32_t c = lastUnicode_.Text(value).front();
+    const char32_t c = lastUnicode_.FirstCodePoint(value);
     const bool wide = column + 1 < ScreenColumns && lastUnicode_.cells[at + 1] == UnicodeCells::Covered;
     if (!wide) {
       cells[column].Char.UnicodeChar = static_cast<WCHAR>(c <= 0xFFFF ? c : 0xFFFD);

@@ -80,7 +80,9 @@ class TerminalBackend final : public Backend {
   std::vector<std::uint16_t> decoded_;
   TerminalRenderer renderer_;
   VideoMemory lastVideo_{};
-  UnicodeCells lastUnicode_;  // the Unicode characters beside it
+  // The Unicode characters beside it: the kit's own, which stay as they
+  // are while the program waits, when a redraw may need them again.
+  const UnicodeCells* lastUnicode_ = nullptr;
   CursorState lastCursor_;
   bool havePicture_ = false;
   bool tooSmallShown_ = false;

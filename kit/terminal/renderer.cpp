@@ -508,7 +508,7 @@ void TerminalRenderer::WriteCharacter(std::string& out, const kit::VideoMemory& 
       row_ = column_ = -1;
       MoveTo(out, row, column);
     }
-    for (const char32_t c : unicode_->Text(value)) cp437::AppendCodePoint(out, c);
+    unicode_->AppendUtf8(value, out);
   }
   if (cluster) {
     column_ = -1;

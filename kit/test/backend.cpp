@@ -68,7 +68,7 @@ std::string ScreenRowGlyphs(int row, int firstColumn, int lastColumn) {
       const std::uint8_t byte = video[cell * 2];
       cp437::AppendUtf8(text, byte == 0 ? ' ' : byte);
     }
-    for (const char32_t c : unicode.Text(value)) cp437::AppendCodePoint(text, c);
+    unicode.AppendUtf8(value, text);
   }
   return text;
 }

@@ -259,7 +259,7 @@ TEST_F(ScreenKitTest, TheClusterTableKeepsWhatTheScreenShows) {
     WriteTextAt(cluster, 2, 1, 1, 0x07);
   }
   EXPECT_EQ(ScreenRowGlyphs(2, 1, 1), "a\u0302");
-  EXPECT_LT(PeekUnicode().clusters.CodePoints(), 100u);
+  EXPECT_LT(PeekUnicode().clusters.Bytes(), 100u);
 }
 
 }  // namespace

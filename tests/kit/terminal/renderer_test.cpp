@@ -358,7 +358,7 @@ Look Expected(const kit::VideoMemory& screen, int row, int column, const Termina
   look.glyph.clear();
   const char32_t value = unicode.cells[row * kit::ScreenColumns + column];
   if (value == kit::UnicodeCells::Byte) cp437::AppendUtf8(look.glyph, c == 0 ? ' ' : c);
-  for (const char32_t u : unicode.Text(value)) cp437::AppendCodePoint(look.glyph, u);
+  unicode.AppendUtf8(value, look.glyph);
   if (caps.Colours == 0) {
     const int ink = attribute & 7, paper = (attribute >> 4) & 7;
     look.reverse = paper == 7 && ink == 0;
