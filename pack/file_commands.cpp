@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "format/page.h"
 #include "pack/defaults_check.h"
 #include "pack/failure.h"
 #include "pack/file_info.h"
@@ -55,7 +56,7 @@ class OpenPackedFile {
   // Hands the bytes from begin to end to take; throws Failure on a read error.
   template <typename Take>
   void Read(std::int64_t begin, std::int64_t end, Take take) const {
-    if (!ForEachPiece(fd_, begin, end, take))
+    if (!ForEachFilePiece(fd_, file_, begin, end, take))
       throw Failure{path_ + ": cannot read it: " + std::strerror(errno)};
   }
 
@@ -103,6 +104,24 @@ bool SameViewer(const OpenPackedFile& open, const std::string& stub) {
   return same;
 }
 
+// Who opens a file of the format.
+std::string SystemName(ProgramFormat format) {
+  switch (format) {
+    case ProgramFormat::Pe: return "Windows";
+    case ProgramFormat::Page: return "a browser";
+    case ProgramFormat::Elf: break;
+  }
+  return "Linux";
+}
+
+// A page is opened, a program run: a file that changes kind may be run
+// (by whoever may read it) or no longer.
+mode_t UpdatedMode(mode_t mode, bool wasPage, bool isPage) {
+  if (wasPage && !isPage) return mode | ((mode & 0444) >> 2);
+  if (!wasPage && isPage) return mode & ~mode_t{0111};
+  return mode;
+}
+
 // Puts stub in front of one file's record, password and text.
 void UpdateOne(const std::string& name, const ViewerProgram& viewer) {
   const std::string& stub = viewer.Bytes;
@@ -134,14 +153,25 @@ void UpdateOne(const std::string& name, const ViewerProgram& viewer) {
   if (fstat(open.Fd(), &info) != 0) throw Failure{name + ": " + std::strerror(errno)};
   ReplacementFile out(real);
   out.Write(stub);
-  open.Read(file.ViewerLength, file.FileSize, [&](std::string_view piece) { out.Write(piece); });
-  out.Finish(info.st_mode & 07777, info.st_uid, info.st_gid);
+  // The settings, password and text go across unchanged, as base64 into a
+  // page and as they are into a program.
+  Base64Writer base64;
+  open.Read(file.ViewerLength, file.FileSize,
+            [&](std::string_view piece) { out.Write(viewer.Page ? base64.Piece(piece) : std::string(piece)); });
+  if (viewer.Page) {
+    out.Write(base64.Finish());
+    out.Write(PageEnd);
+  }
+  out.Finish(UpdatedMode(info.st_mode & 07777, file.Format == ProgramFormat::Page, viewer.Page), info.st_uid,
+             info.st_gid);
   out.PutInPlace();
   std::cout << name << ": viewer updated, version " << VersionName(file.ViewerVersion) << " to "
             << viewer.Version << "\n";
-  if ((file.Format == ProgramFormat::Pe) != viewer.Windows) {
-    std::cerr << "vellorin-pack: warning: " << name << ": now a file for " << (viewer.Windows ? "Windows" : "Linux")
-              << ", no longer for " << (viewer.Windows ? "Linux" : "Windows") << "\n";
+  const std::string before = SystemName(file.Format);
+  const std::string after = viewer.Page ? "a browser" : viewer.Windows ? "Windows" : "Linux";
+  if (before != after) {
+    std::cerr << "vellorin-pack: warning: " << name << ": now a file for " << after << ", no longer for " << before
+              << "\n";
   }
   if (info.st_nlink > 1) {
     std::cerr << "vellorin-pack: warning: " << name << ": its other hard-linked names keep the old viewer\n";

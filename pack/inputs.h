@@ -27,6 +27,7 @@ struct ViewerProgram {
   std::string Version;  // from its version note
   bool Windows = false;  // a PE program, run only under a name ending in .exe
   bool ReadsUtf8 = false;  // shows UTF-8 documents, as its note says
+  bool Page = false;     // the viewer part of a web page, opened as .html
 };
 
 // Refuses (Failure) to put a viewer that shows code page 437 only in front
@@ -34,8 +35,9 @@ struct ViewerProgram {
 void RequireViewerForCharset(const ViewerProgram& viewer, TextCharset charset, const std::string& what,
                              const std::string& instead);
 
-// A plain viewer program: refused when it is not an ELF or PE program, when
-// something is appended to it, or when it carries no viewer version note.
+// A plain viewer program: refused when it is not an ELF or PE program or a
+// page's viewer part, when something is appended to it, or when it carries
+// no viewer version.
 // Throws Failure.
 ViewerProgram ReadViewerProgram(const std::string& path);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "format/defaults_record.h"
+#include "format/page.h"
 #include "pack/defaults_check.h"
 #include "pack/failure.h"
 #include "pack/file_commands.h"
@@ -33,7 +34,7 @@ constexpr const char* kUsage =
     "       vellorin-pack --update FILE... [--stub STUB | --arch NAME]\n"
     "Makes OUTPUT a self-displaying file: run it to read INPUT in the terminal.\n"
     "INPUT is a text file, or - for standard input. OUTPUT defaults to INPUT\n"
-    "without its extension (with .exe for Windows).\n"
+    "without its extension (with .exe for Windows, .html for a web page).\n"
     "\n"
     "Options:\n"
     "  -o, --output FILE      the self-displaying file to write\n"
@@ -53,8 +54,9 @@ constexpr const char* kUsage =
     "  --stub FILE            the viewer program to put in front\n"
     "  --arch NAME            the viewer for another machine: amd64, arm64, armhf,\n"
     "                         i386, riscv64 or s390x (or what uname -m says there),\n"
-    "                         or win64 (windows-amd64) for Windows; default: this\n"
-    "                         machine's\n"
+    "                         or win64 (windows-amd64) for Windows, or web (html)\n"
+    "                         for one web page that any browser shows; default:\n"
+    "                         this machine's\n"
     "  -h, --help             show this help\n"
     "  --version              show the version\n"
     "\n"
@@ -78,6 +80,7 @@ constexpr const char* kUsage =
     "  vellorin-pack notes.txt --defaults VELLORIN.DEF\n"
     "  vellorin-pack --verify received/*\n"
     "  vellorin-pack --arch win64 notes.txt\n"
+    "  vellorin-pack --arch web notes.txt\n"
     "  vellorin-pack --info notes\n"
     "  vellorin-pack --extract notes -o notes.txt --defaults-out notes.def\n"
     "  vellorin-pack --update notes letters/*\n"
@@ -243,8 +246,9 @@ bool HasExeExtension(const std::string& name) {
 }
 
 // The file packing writes: the one named, else the input without its
-// extension, with .exe when a Windows viewer goes in front.
-std::string OutputPath(const Options& options, bool windows) {
+// extension, with .exe when a Windows viewer goes in front and .html for a
+// page.
+std::string OutputPath(const Options& options, bool windows, bool page) {
   if (!options.output.empty()) {
     if (windows && !HasExeExtension(options.output)) {
       std::cerr << "vellorin-pack: warning: " << options.output
@@ -257,10 +261,13 @@ std::string OutputPath(const Options& options, bool windows) {
   out.replace_extension();
   if (windows) {
     out += ".exe";
+  } else if (page) {
+    out += ".html";
   } else if (out == fs::path(input)) {
     throw Failure{"the input has no extension; name the output with -o", 2};
   }
-  // notes.exe packed for Windows would otherwise be written over itself.
+  // notes.exe packed for Windows (notes.html for a page) would otherwise be
+  // written over itself.
   if (out == fs::path(input)) throw Failure{"the input is named as the output would be; name the output with -o", 2};
   return out.string();
 }
@@ -310,7 +317,7 @@ int PackCommand(const Options& options) {
   const std::string stubPath =
       options.arch.empty() ? pack::FindStub(options.stub) : pack::FindViewer(options.arch);
   const pack::ViewerProgram viewer = pack::ReadViewerProgram(stubPath);
-  const std::string output = OutputPath(options, viewer.Windows);
+  const std::string output = OutputPath(options, viewer.Windows, viewer.Page);
   const std::string defaultsPath = DefaultsPath(options);
   pack::CheckOutput(output, {{options.files[0], "the text being packed"},
                                      {defaultsPath, "the settings file"},
@@ -331,10 +338,21 @@ int PackCommand(const Options& options) {
   block.replace(1, password.size(), password);
   pack::ReplacementFile out(output);
   out.Write(stub);
-  out.Write(record);
-  out.Write(block);
-  out.Write(text);
-  out.Finish(0755);
+  if (viewer.Page) {
+    // A page carries the same bytes as base64, and is opened, not run.
+    Base64Writer base64;
+    out.Write(base64.Piece(record));
+    out.Write(base64.Piece(block));
+    out.Write(base64.Piece(text));
+    out.Write(base64.Finish());
+    out.Write(PageEnd);
+    out.Finish(0644);
+  } else {
+    out.Write(record);
+    out.Write(block);
+    out.Write(text);
+    out.Finish(0755);
+  }
   out.PutInPlace();
   return 0;
 }
