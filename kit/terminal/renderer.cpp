@@ -298,7 +298,9 @@ TerminalRenderer::Shift TerminalRenderer::FindShift(const kit::VideoMemory& next
     int runStart = -1;
     for (int row = 0; row <= kit::ScreenRows; ++row) {
       const int from = row + by;
-      const bool match = row < kit::ScreenRows && from >= 0 && from < kit::ScreenRows && changed[row] &&
+      // A row that also equals the one it had before (text that repeats
+      // itself) goes with the shift as well as any other.
+      const bool match = row < kit::ScreenRows && from >= 0 && from < kit::ScreenRows &&
                          nextHash[row] == shownHash_[from] && RowEquals(next, row, from);
       if (match && runStart < 0) runStart = row;
       if (!match && runStart >= 0) {
