@@ -13,14 +13,30 @@ constexpr char32_t kHangulLast = 0xD7A3;
 constexpr char32_t kHangulFinals = 28;  // a syllable with no final consonant is LV
 
 // The table value of the range holding c: width times 16 plus the break
-// property. Each plane's ranges begin at its first code point, so the
-// search never leaves the plane.
+// property. The last checkpoint at or before c says where the reading of
+// the ranges stands; from there the ranges are read until one starts
+// beyond c.
 std::uint8_t RangeValue(char32_t c) {
-  const auto plane = c >> 16;
-  const auto first = tables::kRangeStart.begin() + tables::kPlaneFirstRange[plane];
-  const auto last = tables::kRangeStart.begin() + tables::kPlaneFirstRange[plane + 1];
-  const auto after = std::upper_bound(first, last, static_cast<std::uint16_t>(c & 0xFFFF));
-  return tables::kRangeValue[static_cast<std::size_t>(after - tables::kRangeStart.begin()) - 1];
+  const auto checkpoint =
+      std::upper_bound(tables::kCheckpoints.begin(), tables::kCheckpoints.end(), c,
+                       [](char32_t code_point, std::uint32_t mark) { return code_point < (mark >> 6); }) -
+      1;
+  char32_t position = *checkpoint >> 6;
+  std::uint8_t value = *checkpoint & 63;
+  const std::size_t first = static_cast<std::size_t>(checkpoint - tables::kCheckpoints.begin()) * tables::kPerCheckpoint;
+  for (std::size_t i = first; i < tables::kRanges.size(); ++i) {
+    const std::uint16_t entry = tables::kRanges[i];
+    const char32_t distance = entry >> 6;
+    if ((entry & 63) == tables::kSkip) {
+      position += distance * 1024;
+      if (position > c) break;
+      continue;
+    }
+    if (position + distance > c) break;
+    position += distance;
+    value = entry & 63;
+  }
+  return value;
 }
 
 }  // namespace
