@@ -81,32 +81,23 @@ TextScroller::Utf8Cluster TextScroller::ClusterAt(std::uint32_t at) const {
   Utf8Cluster cluster;
   bool textEnds = false;
   const std::uint32_t end = DataEnd(textEnds);
-  const std::uint8_t* const buffer = TextBuffer.data();
-  unicode::ClusterState state;
-  int width = 0;
-  bool marks = false;  // characters that show, though they take no column
-  for (std::uint32_t i = at; i < end && cluster.length < kit::ClusterTable::kLongest;) {
-    if (i > at && MeaningfulByte(buffer[i])) break;
-    const utf8::Character c = utf8::Decode(buffer + i, buffer + end);
-    if (c.cut && !textEnds) break;
-    const unicode::GraphemeBreak property = unicode::GraphemeBreakOf(c.code_point);
-    if (unicode::BoundaryBefore(state, property) && i > at) break;
-    cluster.text[cluster.length++] = Shown(c.code_point);
-    width += unicode::DisplayWidth(c.code_point);
-    marks = marks || (property != unicode::GraphemeBreak::kControl && property != unicode::GraphemeBreak::kZWJ);
-    i += c.length;
-    cluster.bytes = static_cast<std::uint16_t>(i - at);
-  }
-  if (width == 0 && marks) {
+  static constexpr std::array<std::uint8_t, 4> kNoCodes{};
+  const unicode::ClusterRead read = unicode::ReadCluster(TextBuffer.data() + at, TextBuffer.data() + end, textEnds,
+                                                         CodesEnabled ? CodeChar : kNoCodes, cluster.text.data() + 1,
+                                                         kit::ClusterTable::kLongest);
+  cluster.bytes = static_cast<std::uint16_t>(read.bytes);
+  cluster.width = read.width;
+  cluster.length = static_cast<std::uint8_t>(read.length);
+  for (std::size_t i = 1; i <= read.length; ++i) cluster.text[i] = Shown(cluster.text[i]);
+  if (read.width == 0 && read.shows) {
     // A mark with nothing to sit on (at a paragraph's start, after a colour
     // code) is shown on a space; format characters alone show nothing.
-    std::copy_backward(cluster.text.begin(), cluster.text.begin() + cluster.length,
-                       cluster.text.begin() + cluster.length + 1);
     cluster.text[0] = U' ';
     ++cluster.length;
-    width = 1;
+    cluster.width = 1;
+  } else {
+    std::copy(cluster.text.begin() + 1, cluster.text.begin() + 1 + read.length, cluster.text.begin());
   }
-  cluster.width = width;
   return cluster;
 }
 

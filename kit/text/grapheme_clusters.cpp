@@ -1,5 +1,7 @@
 #include "kit/text/grapheme_clusters.h"
 
+#include "kit/text/utf8_decoder.h"
+
 namespace vellorin::unicode {
 namespace {
 
@@ -33,6 +35,26 @@ bool BoundaryBefore(ClusterState& state, GraphemeBreak next) {
   state.previous = next;
   state.started = true;
   return boundary;
+}
+
+ClusterRead ReadCluster(const std::uint8_t* begin, const std::uint8_t* end, bool textEnds,
+                        const std::array<std::uint8_t, 4>& stops, char32_t* codePoints, std::size_t room) {
+  ClusterRead cluster;
+  ClusterState state;
+  for (const std::uint8_t* p = begin; p < end && cluster.length < room;) {
+    const bool stop = *p < 0x20 || (*p < 0x80 && (*p == stops[0] || *p == stops[1] || *p == stops[2] || *p == stops[3]));
+    if (p > begin && stop) break;
+    const utf8::Character c = utf8::Decode(p, end);
+    if (c.cut && !textEnds) break;
+    const GraphemeBreak property = GraphemeBreakOf(c.code_point);
+    if (BoundaryBefore(state, property) && p > begin) break;
+    codePoints[cluster.length++] = c.code_point;
+    cluster.width += DisplayWidth(c.code_point);
+    cluster.shows = cluster.shows || (property != kControl && property != kZWJ);
+    p += c.length;
+    cluster.bytes = static_cast<std::size_t>(p - begin);
+  }
+  return cluster;
 }
 
 }  // namespace vellorin::unicode

@@ -5,7 +5,6 @@
 // cluster is split. What is printed is UTF-8 whatever the destination, with
 // the colour code characters taken out, control characters as the pictures
 // the screen shows, and bytes that are not UTF-8 as U+FFFD.
-#include <algorithm>
 #include <array>
 
 #include "kit/screen.h"
@@ -27,7 +26,7 @@ constexpr int kColumns = 70;
 constexpr std::size_t kReadSize = 512;
 
 bool IsCode(std::uint8_t byte, const CodeCharSet& codes) {
-  return byte < 0x80 && byte != 0 && std::find(codes.begin(), codes.end(), byte) != codes.end();
+  return byte != 0 && byte < 0x80 && (byte == codes[0] || byte == codes[1] || byte == codes[2] || byte == codes[3]);
 }
 
 // A code point as the printout writes it.
@@ -41,29 +40,6 @@ void AppendPrinted(std::string& line, char32_t c) {
   } else {
     cp437::AppendCodePoint(line, c);
   }
-}
-
-// One grapheme cluster from `at`: its bytes and columns; no bytes when the
-// bytes read end inside its first character while the text goes on.
-struct Cluster {
-  std::size_t bytes = 0;
-  int columns = 0;
-};
-
-Cluster ClusterAt(const std::uint8_t* bytes, std::size_t at, std::size_t n, bool textEnds,
-                  const CodeCharSet& codes) {
-  Cluster cluster;
-  unicode::ClusterState state;
-  for (std::size_t i = at; i < n;) {
-    if (i > at && (bytes[i] < 0x20 || IsCode(bytes[i], codes))) break;
-    const utf8::Character c = utf8::Decode(bytes + i, bytes + n);
-    if (c.cut && !textEnds) break;
-    if (unicode::BoundaryBefore(state, c.code_point) && i > at) break;
-    cluster.columns += unicode::DisplayWidth(c.code_point);
-    i += c.length;
-    cluster.bytes = i - at;
-  }
-  return cluster;
 }
 
 std::string Printed(const std::uint8_t* bytes, std::size_t length, const CodeCharSet& codes) {
@@ -111,17 +87,22 @@ bool NextUtf8PrintLine(PrintReader& reader, std::string& line) {
       advance = static_cast<std::int64_t>(at) + 2;  // the byte after it is skipped, whatever it is
       break;
     }
-    const bool single = bytes[at] < 0x20 || IsCode(bytes[at], reader.CodeChars);
-    const Cluster cluster = single ? Cluster{1, IsCode(bytes[at], reader.CodeChars) ? 0 : 1}
-                                   : ClusterAt(bytes.data(), at, n, textEnds, reader.CodeChars);
-    if (cluster.bytes == 0 || columns + cluster.columns > kColumns) {
+    std::array<char32_t, 32> codePoints;
+    unicode::ClusterRead cluster;
+    if (IsCode(bytes[at], reader.CodeChars)) {
+      cluster.bytes = 1;  // taken out: no column
+    } else {
+      cluster = unicode::ReadCluster(bytes.data() + at, bytes.data() + n, textEnds, reader.CodeChars,
+                                     codePoints.data(), codePoints.size());
+    }
+    if (cluster.bytes == 0 || columns + cluster.width > kColumns) {
       // Full: after the last space, else hard before the cluster that does
       // not fit; a cluster wider than a line goes on one of its own.
       length = afterSpace > 0 ? afterSpace : at > 0 ? at : cluster.bytes;
       advance = static_cast<std::int64_t>(length);
       break;
     }
-    columns += cluster.columns;
+    columns += cluster.width;
     at += cluster.bytes;
     if (bytes[at - cluster.bytes] == ' ' && at - cluster.bytes > 0) afterSpace = at;
   }
