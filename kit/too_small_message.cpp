@@ -1,38 +1,38 @@
 #include "kit/too_small_message.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace vellorin::kit {
 
+// Formatted by the C library's snprintf, which the programs carry already.
 std::string TooSmallMessage(std::string_view what, int columns, int rows) {
-  return "Please make the " + std::string(what) + " at least 80 columns by 25 rows; it is " +
-         std::to_string(columns) + " by " + std::to_string(rows) + ". Press Esc to leave.";
+  char message[160];
+  std::snprintf(message, sizeof message, "Please make the %.*s at least 80 columns by 25 rows; it is %d by %d. "
+                "Press Esc to leave.", static_cast<int>(std::min<std::size_t>(what.size(), 16)), what.data(),
+                columns, rows);
+  return message;
 }
 
-std::vector<std::string> WrapWords(std::string_view text, int width) {
+std::string WrapWords(std::string_view text, int width) {
   const auto room = static_cast<std::size_t>(std::max(width, 1));
-  std::vector<std::string> lines;
-  std::string line;
+  std::string lines;
+  std::size_t filled = 0;  // characters on the line being filled
   while (!text.empty()) {
-    const std::size_t space = std::min(text.find(' '), text.size());
-    std::string_view word = text.substr(0, space);
-    text.remove_prefix(std::min(space + 1, text.size()));
+    const std::size_t length = std::min(text.find(' '), text.size());
+    std::string_view word = text.substr(0, length);
+    text.remove_prefix(std::min(length + 1, text.size()));
     if (word.empty()) continue;
-    if (word.size() > room) {
-      // A word wider than a whole line fills lines of its own.
-      if (!line.empty()) lines.push_back(line);
-      for (; word.size() > room; word.remove_prefix(room)) lines.emplace_back(word.substr(0, room));
-      line = word;
-      continue;
+    if (filled > 0) {
+      const bool fits = filled + 1 + word.size() <= room;
+      lines += fits ? ' ' : '\n';
+      filled = fits ? filled + 1 : 0;
     }
-    if (!line.empty() && line.size() + 1 + word.size() > room) {
-      lines.push_back(line);
-      line.clear();
-    }
-    if (!line.empty()) line += ' ';
-    line += word;
+    // A word wider than a whole line fills lines of its own.
+    for (; filled == 0 && word.size() > room; word.remove_prefix(room)) lines.append(word.substr(0, room)) += '\n';
+    lines += word;
+    filled += word.size();
   }
-  if (!line.empty()) lines.push_back(line);
   return lines;
 }
 

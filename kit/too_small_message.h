@@ -5,7 +5,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace vellorin::kit {
 
@@ -13,9 +12,9 @@ namespace vellorin::kit {
 // given size: the size needed, the size it has, and that Esc leaves.
 std::string TooSmallMessage(std::string_view what, int columns, int rows);
 
-// The text broken at spaces into lines of at most width characters; a word
-// longer than a line is cut. No line starts or ends with the space it was
-// broken at.
-std::vector<std::string> WrapWords(std::string_view text, int width);
+// The text broken at spaces into lines of at most width characters, one
+// after the other with '\n' between them; a word longer than a line is cut.
+// No line starts or ends with the space it was broken at.
+std::string WrapWords(std::string_view text, int width);
 
 }  // namespace vellorin::kit

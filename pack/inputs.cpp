@@ -102,6 +102,7 @@ ViewerProgram ReadViewerProgram(const std::string& path) {
   // version note, and any other program in front of a text would run as
   // itself in its place.
   const std::optional<std::string> version = length && *length <= size ? ReadVersionNote(fd, *length) : std::nullopt;
+  viewer.ReadsUtf8 = version && ViewerReadsUtf8(fd, *length);
   close(fd);
   if (!length) throw Failure{path + ": not a viewer program (no ELF or PE executable, no page's viewer)"};
   if (*length > size) {
@@ -114,6 +115,13 @@ ViewerProgram ReadViewerProgram(const std::string& path) {
   if (!version) throw Failure{path + ": not a viewer program (it carries no viewer version)"};
   viewer.Version = *version;
   return viewer;
+}
+
+void RequireViewerForCharset(const ViewerProgram& viewer, TextCharset charset, const std::string& what,
+                             const std::string& instead) {
+  if (charset != TextCharset::Utf8 || viewer.ReadsUtf8) return;
+  throw Failure{what + " is UTF-8, which viewer " + viewer.Version + " cannot show (it shows code page 437 only); " +
+                instead};
 }
 
 }  // namespace vellorin::pack

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "format/text_charset.h"
+
 namespace vellorin::pack {
 
 // A whole file, or standard input for "-"; a folder is refused. Throws Failure.
@@ -24,8 +26,14 @@ struct ViewerProgram {
   std::string Bytes;
   std::string Version;  // from its version note
   bool Windows = false;  // a PE program, run only under a name ending in .exe
+  bool ReadsUtf8 = false;  // shows UTF-8 documents, as its note says
   bool Page = false;     // the viewer part of a web page, opened as .html
 };
+
+// Refuses (Failure) to put a viewer that shows code page 437 only in front
+// of a UTF-8 text: `what` names the text, `instead` says what to do.
+void RequireViewerForCharset(const ViewerProgram& viewer, TextCharset charset, const std::string& what,
+                             const std::string& instead);
 
 // A plain viewer program: refused when it is not an ELF or PE program or a
 // page's viewer part, when something is appended to it, or when it carries

@@ -46,6 +46,11 @@ constexpr const char* kUsage =
     "  --raw                  append INPUT byte for byte, unconverted\n"
     "  --encoding NAME        INPUT is written in NAME (LATIN1, WINDOWS-1252,\n"
     "                         UTF-16...), not UTF-8; iconv --list names them\n"
+    "  --charset SET          the document's character set: cp437 (a character\n"
+    "                         it lacks becomes '?') or utf-8; default: cp437\n"
+    "                         when every character of INPUT has its place\n"
+    "                         there or the viewer shows nothing else, else\n"
+    "                         utf-8\n"
     "  --stub FILE            the viewer program to put in front\n"
     "  --arch NAME            the viewer for another machine: amd64, arm64, armhf,\n"
     "                         i386, riscv64 or s390x (or what uname -m says there),\n"
@@ -80,7 +85,8 @@ constexpr const char* kUsage =
     "  vellorin-pack --extract notes -o notes.txt --defaults-out notes.def\n"
     "  vellorin-pack --update notes letters/*\n"
     "\n"
-    "A UTF-8 text is turned into code page 437 and its line ends into CR LF;\n"
+    "A text in any script is packed as UTF-8 in composed form (NFC), one that\n"
+    "code page 437 holds as code page 437, as always. Line ends become CR LF;\n"
     "a TAB inside a line becomes spaces to the next multiple of 8 columns, and\n"
     "a text gets a final line end when it has none.\n"
     "The password keeps casual readers out; it is stored in the file\n"
@@ -98,6 +104,8 @@ struct Options {
   std::string stub;
   std::string encoding;
   std::string arch;
+  pack::PackCharset charset = pack::PackCharset::Auto;
+  bool charsetGiven = false;
   bool askPassword = false;
   bool raw = false;
 };
@@ -140,6 +148,7 @@ void CheckCombination(const Options& o) {
       {"--ask-password", o.askPassword, c == Command::Pack || c == Command::Extract},
       {"--raw", o.raw, c == Command::Pack || c == Command::Extract},
       {"--encoding", !o.encoding.empty(), c == Command::Pack},
+      {"--charset", o.charsetGiven, c == Command::Pack},
       {"--stub", !o.stub.empty(), c == Command::Pack || c == Command::Update},
       {"--arch", !o.arch.empty(), c == Command::Pack || c == Command::Update},
   };
@@ -152,10 +161,19 @@ void CheckCombination(const Options& o) {
     throw Failure{"--password-file and --ask-password exclude each other", 2};
   }
   if (o.raw && !o.encoding.empty()) throw Failure{"--raw and --encoding exclude each other", 2};
+  if (o.raw && o.charsetGiven) throw Failure{"--raw and --charset exclude each other", 2};
   if (o.files.empty()) throw Failure{"no input given (see --help)", 2};
   if (c != Command::Update && c != Command::Verify && o.files.size() > 1) {
     throw Failure{"more than one input: " + o.files[0] + " and " + o.files[1], 2};
   }
+}
+
+pack::PackCharset ParseCharset(const std::string& name) {
+  std::string lower;
+  for (const char c : name) lower.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
+  if (lower == "cp437" || lower == "437") return pack::PackCharset::CodePage437;
+  if (lower == "utf-8" || lower == "utf8") return pack::PackCharset::Utf8;
+  throw Failure{"--charset takes cp437 or utf-8, not " + name, 2};
 }
 
 Options ParseArguments(int argc, char** argv) {
@@ -197,6 +215,9 @@ Options ParseArguments(int argc, char** argv) {
       options.stub = value(i);
     } else if (a == "--encoding") {
       options.encoding = value(i);
+    } else if (a == "--charset") {
+      options.charset = ParseCharset(value(i));
+      options.charsetGiven = true;
     } else if (a == "--arch") {
       options.arch = value(i);
       if (options.arch.empty()) throw Failure{"--arch needs an architecture's name (see --help)", 2};
@@ -304,7 +325,13 @@ int PackCommand(const Options& options) {
                                      {options.passwordFile, "the password file"}});
   const std::string record = DefaultsRecordBytes(defaultsPath);
   const std::string& stub = viewer.Bytes;
-  const std::string text = pack::PackedText(options.files[0], options.raw, options.encoding);
+  const std::string text =
+      pack::PackedText(options.files[0], options.raw, options.encoding, options.charset, viewer.ReadsUtf8);
+  // Raw bytes are taken as they are, for whichever viewer the user chose.
+  if (!options.raw) {
+    pack::RequireViewerForCharset(viewer, CharsetOfText(text), options.files[0] + ": the text",
+                                  "pack it with a viewer of this vellorin-pack, or with --charset cp437");
+  }
   const std::string password = Password(options);
   std::string block(PasswordBlockSize, '\0');
   block[0] = static_cast<char>(password.size());

@@ -6,6 +6,7 @@
 #include "pack/failure.h"
 #include "pack/inputs.h"
 #include "pack/text_encoding.h"
+#include "pack/utf8_document.h"
 
 namespace vellorin::pack {
 namespace {
@@ -45,7 +46,8 @@ std::string NotUtf8Message(const std::string& input, std::string_view text, cons
   return message + "name its encoding with --encoding (LATIN1 or WINDOWS-1252, say)";
 }
 
-std::string PackedText(const std::string& input, bool raw, const std::string& encoding) {
+std::string PackedText(const std::string& input, bool raw, const std::string& encoding, PackCharset charset,
+                       bool viewerReadsUtf8) {
   std::string text = ReadWholeFile(input);
   if (raw) {
     for (const std::string& warning : RawTextWarnings(text)) Warn(input, warning);
@@ -59,7 +61,9 @@ std::string PackedText(const std::string& input, bool raw, const std::string& en
     }
     text = std::move(decoded.Utf8);
   }
-  ConvertedText converted = ConvertText(text);
+  const bool utf8 = charset == PackCharset::Utf8 ||
+                    (charset == PackCharset::Auto && viewerReadsUtf8 && !FitsCodePage437(text));
+  ConvertedText converted = utf8 ? ConvertToUtf8Document(text) : ConvertText(text);
   if (converted.invalid) throw Failure{NotUtf8Message(input, text, converted)};
   if (converted.replaced > 0) {
     Warn(input, std::to_string(converted.replaced) +

@@ -46,11 +46,17 @@ std::int32_t TextScroller::EndViewOffset() {
   const auto last = static_cast<std::int32_t>(
       std::min<std::int64_t>(TextEnd - LastBlockStart, static_cast<std::int64_t>(BufferCapacity()) - 1));
   // Each paragraph end ends a row, so past this many of them lie at least
-  // a window's rows.
-  const std::int32_t from = ParagraphStartBack(last, Height + 1);
+  // a window's rows. The layout reads the block as the page loop does, with
+  // the top at its start; in a UTF-8 text the block's first byte may lie
+  // inside a character begun before it, and rows start after that.
+  TopOffset = 0;
+  TopPos = LastBlockStart;
+  std::int32_t from = ParagraphStartBack(last, Height + 1);
+  if (from == 0 && Utf8) from = Utf8StartAtBlockEdge(0);
   // The starts of the last Height rows, in a ring.
   std::array<std::int32_t, 25> starts{};
   std::int32_t rows = 0;
+  TopOffset = from;
   TopPos = LastBlockStart + from;
   PageCount = 0;
   RowCount = 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "format/defaults_record.h"
+#include "format/text_charset.h"
 
 namespace vellorin::stub {
 
@@ -20,7 +21,14 @@ struct StubImage {
   // Said on standard error before the plain text, when the text is written
   // plainly on a terminal for a reason the reader can mend.
   std::string PlainNote = {};
+  // As the text's first bytes say; the start-up reads them.
+  TextCharset Charset = TextCharset::CodePage437;
   std::int64_t TextStart() const { return StubSize + static_cast<std::int64_t>(AppendedBlocksSize); }
+  // Where the text that is shown and printed begins: after the mark of a
+  // UTF-8 text.
+  std::int64_t ShownTextStart() const {
+    return TextStart() + (Charset == TextCharset::Utf8 ? static_cast<std::int64_t>(Utf8TextMark.size()) : 0);
+  }
 };
 
 struct StubState {

@@ -219,11 +219,10 @@ void TerminalBackend::Redraw() {
       // number is cut and no terminal wraps a line of its own accord; as
       // many lines as there are rows, so nothing scrolls.
       std::string message = ResetColours() + caps_.Clear + caps_.HideCursor;
-      const std::vector<std::string> lines =
-          WrapWords(TooSmallMessage("terminal", columns_, rows_), std::max(columns_ - 1, 1));
-      for (std::size_t i = 0; i < lines.size() && i < static_cast<std::size_t>(std::max(rows_, 1)); ++i) {
-        if (i > 0) message += "\r\n";
-        message += lines[i];
+      int row = 1;
+      for (const char c : WrapWords(TooSmallMessage("terminal", columns_, rows_), columns_ - 1)) {
+        if (c == '\n' && ++row > rows_) break;
+        message += c == '\n' ? std::string_view("\r\n") : std::string_view(&c, 1);
       }
       WriteAll(message);
       tooSmallShown_ = true;
@@ -232,12 +231,23 @@ void TerminalBackend::Redraw() {
     return;
   }
   tooSmallShown_ = false;
-  WriteAll(renderer_.Update(lastVideo_, lastCursor_));
+  static const UnicodeCells kNoUnicode;
+  WriteAll(renderer_.Update(lastVideo_, lastUnicode_ != nullptr ? *lastUnicode_ : kNoUnicode, lastCursor_));
 }
 
 void TerminalBackend::Present(const VideoMemory& video, CursorState cursor) {
   Activate();
   lastVideo_ = video;
+  lastUnicode_ = nullptr;
+  lastCursor_ = cursor;
+  havePicture_ = true;
+  Redraw();
+}
+
+void TerminalBackend::PresentUnicode(const VideoMemory& video, const UnicodeCells& unicode, CursorState cursor) {
+  Activate();
+  lastVideo_ = video;
+  lastUnicode_ = &unicode;
   lastCursor_ = cursor;
   havePicture_ = true;
   Redraw();

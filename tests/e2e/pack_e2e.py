@@ -62,7 +62,7 @@ class PackBytes(unittest.TestCase):
                 self.assertEqual(body, expected)
 
     def test_unmappable_character_replaced_and_counted(self):
-        _, _, body, err = self.packed("a\u4e2db\u4e2d\n".encode())
+        _, _, body, err = self.packed("a\u4e2db\u4e2d\n".encode(), "--charset", "cp437")
         self.assertEqual(body, b"a?b?\r\n")
         self.assertIn("2 character(s)", err)
 
@@ -251,7 +251,7 @@ class FilesAlreadySent(unittest.TestCase):
         self.assertEqual(lines[1:13], expected)
         text_bytes = os.path.getsize(sample) - os.path.getsize(STUB) - 42
         paragraphs = read(sample)[-text_bytes:].count(b"\r\n")
-        self.assertEqual(lines[13], "text:         %d bytes, %d paragraphs" % (text_bytes, paragraphs))
+        self.assertEqual(lines[13], "text:         %d bytes, %d paragraphs, code page 437" % (text_bytes, paragraphs))
 
     def test_files_that_are_not_self_displaying_are_refused(self):
         doc = self.pack(self.write("in.txt", b"text\n"), self.path("doc"))

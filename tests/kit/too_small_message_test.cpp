@@ -4,12 +4,27 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace vellorin::kit {
 namespace {
 
+// The lines of WrapWords, one string each.
+std::vector<std::string> Lines(std::string_view text, int width) {
+  const std::string wrapped = WrapWords(text, width);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < wrapped.size();) {
+    const std::size_t end = std::min(wrapped.find('\n', at), wrapped.size());
+    lines.push_back(wrapped.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
 std::string Joined(const std::vector<std::string>& lines) {
   std::string text;
-  for (const std::string& line : lines) text += (text.empty() ? "" : " ") + line;
+  for (const std::string& line : lines) text.append(text.empty() ? "" : " ").append(line);
   return text;
 }
 
@@ -24,7 +39,7 @@ TEST(TooSmallMessage, BreaksBetweenWordsAtEveryWidth) {
   const std::string message = TooSmallMessage("terminal", 70, 20);
   for (int width = 10; width <= 100; ++width) {
     SCOPED_TRACE(width);
-    const std::vector<std::string> lines = WrapWords(message, width);
+    const std::vector<std::string> lines = Lines(message, width);
     for (const std::string& line : lines) {
       EXPECT_LE(line.size(), static_cast<std::size_t>(width));
       EXPECT_NE(line.front(), ' ');
@@ -37,18 +52,18 @@ TEST(TooSmallMessage, BreaksBetweenWordsAtEveryWidth) {
 }
 
 TEST(TooSmallMessage, LinesAt70And40Columns) {
-  EXPECT_EQ(WrapWords(TooSmallMessage("terminal", 70, 20), 69),
+  EXPECT_EQ(Lines(TooSmallMessage("terminal", 70, 20), 69),
             (std::vector<std::string>{"Please make the terminal at least 80 columns by 25 rows; it is 70 by",
                                       "20. Press Esc to leave."}));
-  EXPECT_EQ(WrapWords(TooSmallMessage("terminal", 40, 10), 39),
+  EXPECT_EQ(Lines(TooSmallMessage("terminal", 40, 10), 39),
             (std::vector<std::string>{"Please make the terminal at least 80", "columns by 25 rows; it is 40 by 10.",
                                       "Press Esc to leave."}));
 }
 
 TEST(WrapWords, AWordLongerThanALineIsCutAndRunsSpacesTogether) {
-  EXPECT_EQ(WrapWords("ab  abcdefgh c", 3), (std::vector<std::string>{"ab", "abc", "def", "gh", "c"}));
-  EXPECT_EQ(WrapWords("", 5), std::vector<std::string>{});
-  EXPECT_EQ(WrapWords("a b", 0), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(Lines("ab  abcdefgh c", 3), (std::vector<std::string>{"ab", "abc", "def", "gh", "c"}));
+  EXPECT_EQ(WrapWords("", 5), "");
+  EXPECT_EQ(Lines("a b", 0), (std::vector<std::string>{"a", "b"}));
 }
 
 }  // namespace

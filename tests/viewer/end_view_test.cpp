@@ -49,9 +49,10 @@ struct DownAndEnd {
 };
 
 DownAndEnd PressDownThenEnd(const std::string& text, WindowBytes window,
-                            std::array<std::uint8_t, 4> codes = testing::kCodes) {
+                            std::array<std::uint8_t, 4> codes = testing::kCodes,
+                            TextCharset charset = TextCharset::CodePage437) {
   DocumentFile doc(text);
-  ScriptedScroller& s = OpenScripted(doc, window, codes);
+  ScriptedScroller& s = OpenScripted(doc, window, codes, charset);
   DownAndEnd result{};
   int stage = 0;  // 0 going down, 1 gone home, 2 gone to the end
   s.script = [&](const PageSnapshot& page, std::size_t) -> ScrollCommand {
@@ -104,6 +105,20 @@ std::string Prose(std::size_t size, unsigned seed, bool colours) {
   return text + "\r\n";
 }
 
+// UTF-8 prose: accented letters, wide characters, combining marks and the
+// colour codes, in paragraphs.
+std::string Utf8Prose(std::size_t size, unsigned seed) {
+  static const char* const kWords[] = {"caf\u00e9", "\u6771\u4eac", "na\u0308ive", "\u00fcber", "word",
+                                       "\u0391\u03b8\u03ae\u03bd\u03b1", "~red", "+green", "\U0001F600"};
+  std::mt19937 rng(seed);
+  std::string text;
+  while (text.size() < size) {
+    text += kWords[rng() % std::size(kWords)];
+    text += rng() % 10 == 0 ? "\r\n" : " ";
+  }
+  return text + "\r\n";
+}
+
 class EndViewTest : public ::testing::Test {
  protected:
   void SetUp() override { kit::Start(backend); }
@@ -117,6 +132,7 @@ TEST_F(EndViewTest, EndShowsWhatDownFromTheTopShowsFirstWithTheEndInView) {
     std::string text;
     WindowBytes window = kWide;
     std::array<std::uint8_t, 4> codes = testing::kCodes;
+    TextCharset charset = TextCharset::CodePage437;
   };
   const Case cases[] = {
       {"30 rows", Rows(30)},
@@ -139,10 +155,17 @@ TEST_F(EndViewTest, EndShowsWhatDownFromTheTopShowsFirstWithTheEndInView) {
       // A text that does not end with a paragraph end shows its last byte
       // only at the top of a page, and Down comes to rest there.
       {"no paragraph end at the end", Rows(40) + "last"},
+      // In UTF-8 rows are counted in columns, a wide character takes two
+      // and a mark none, and the block End reads may begin inside a
+      // character.
+      {"UTF-8 prose of many blocks", Utf8Prose(90000, 8), kWide, testing::kCodes, TextCharset::Utf8},
+      {"UTF-8 in a framed window", Utf8Prose(30000, 9), kFramed, testing::kCodes, TextCharset::Utf8},
+      {"UTF-8 after a paragraph longer than a block", Utf8Prose(20000, 10) + std::string(40000, 'x') +
+       "\r\n" + Utf8Prose(7000, 11), kWide, testing::kCodes, TextCharset::Utf8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const DownAndEnd seen = PressDownThenEnd(c.text, c.window, c.codes);
+    const DownAndEnd seen = PressDownThenEnd(c.text, c.window, c.codes, c.charset);
     EXPECT_EQ(seen.end, seen.down);
     EXPECT_FALSE(seen.end.lines.empty());
   }

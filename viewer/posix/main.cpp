@@ -23,9 +23,9 @@ constexpr vellorin::ErrorSite kSiteOwnLength{0x0001, 0x0003};
 std::string UnknownTerminalNote(const char* term) {
   if (term == nullptr || *term == '\0' || std::string_view(term) == "dumb") return {};
   // The name as given, without anything the terminal would act on.
-  std::string name;
-  for (const char* c = term; *c != '\0' && name.size() < 64; ++c) name += (*c >= ' ' && *c <= '~') ? *c : '?';
-  return "no description of terminal '" + name + "': the text is written plainly; set TERM\n";
+  std::string note = "no description of terminal '";
+  for (const char* c = term; *c != '\0' && c < term + 64; ++c) note += (*c >= ' ' && *c <= '~') ? *c : '?';
+  return note.append("': the text is written plainly; set TERM\n");
 }
 
 }  // namespace

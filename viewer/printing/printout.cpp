@@ -148,7 +148,7 @@ void PrintWithProgressBox() {
   // printer is touched.
   kit::CheckCtrlBreak();
   const StubState& stub = Stub();
-  PrintDocument(stub.Image.ExePath, stub.StartedAs, stub.Image.TextStart(), true);
+  PrintDocument(stub.Image.ExePath, stub.StartedAs, stub.Image.ShownTextStart(), true);
   kit::Video() = under;
   while (kit::TypedKey()) {
   }
@@ -160,7 +160,8 @@ PrintOutcome PrintDocument(const std::string& fileName, std::string_view started
                            std::int64_t textStart, bool showProgress) {
   ChosenPrinter printer;
   OpenChosenPrinter(printer, startedAs);
-  const PrintOutcome outcome = PrintDocument(printer.Get(), fileName, textStart, showProgress, Stub().CodeChars);
+  const PrintOutcome outcome =
+      PrintDocument(printer.Get(), fileName, textStart, showProgress, Stub().CodeChars, Stub().Image.Charset);
   if (outcome == PrintOutcome::Printed) {
     printer.Get().Close();
   } else {
@@ -172,7 +173,9 @@ PrintOutcome PrintDocument(const std::string& fileName, std::string_view started
 // One page per pass, until a line meets the end of the text; every page,
 // the last too, ends with a form feed.
 PrintOutcome PrintDocument(Printer& printer, const std::string& fileName, std::int64_t textStart,
-                           bool showProgress, const CodeCharSet& codeChars) {
+                           bool showProgress, const CodeCharSet& codeChars, TextCharset charset) {
+  // A UTF-8 text goes to every printer as UTF-8: no code page holds it.
+  const bool utf8 = charset == TextCharset::Utf8;
   BlockFile document;
   PrintReader reader{document, textStart - 1, codeChars};
   bool textDone = false;
@@ -184,14 +187,18 @@ PrintOutcome PrintDocument(Printer& printer, const std::string& fileName, std::i
   while (!textDone) {
     WriteTopMargin(printer);
     for (int pageLine = 1; pageLine <= kLinesPerPage; ++pageLine) {
-      if (!NextPrintLine(reader, line)) textDone = true;
+      if (!(utf8 ? NextUtf8PrintLine(reader, line) : NextPrintLine(reader, line))) textDone = true;
       if (TakePageBreak(line)) {
         printer.FormFeed();
         WriteTopMargin(printer);
         pageLine = 1;
       }
       if (textDone) pageLine = kLinesPerPage;
-      printer.WriteLine(std::string(kIndent) + line);
+      if (utf8) {
+        printer.WriteUtf8Line(std::string(kIndent) + line);
+      } else {
+        printer.WriteLine(std::string(kIndent) + line);
+      }
       progress.Line(reader.ReadPos + 1 - textStart, textDone);
       if (showProgress && !FollowProgress(progress, printer.Paced())) {
         document.CloseIgnoringErrors();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -31,6 +32,8 @@ constexpr std::size_t kMessageLimit = 4096;
 constexpr int kWatchMs = 50;
 // The printout goes to its file in pieces of about this size.
 constexpr std::size_t kFlushSize = 64 * 1024;
+// The most arguments a program is started with (lp -t title, sh -c line).
+constexpr std::size_t kMaxArguments = 8;
 // How far the child closes descriptors one by one where close_range is missing.
 constexpr int kFallbackDescriptorLimit = 4096;
 
@@ -67,18 +70,13 @@ bool OpenPipe(int* ends) {
   return false;
 }
 
-// A file for the printout that no folder lists: in TMPDIR, else /tmp, made
-// without a name where the system can, else named and removed at once; in
-// memory where no folder can be written. It is gone with its last descriptor.
+// A file for the printout that no folder lists: made without a name in
+// TMPDIR, else /tmp; in memory where no folder takes such a file. It is gone
+// with its last descriptor.
 int OpenSpoolFile() {
   const char* folder = std::getenv("TMPDIR");
   if (folder == nullptr || *folder == '\0') folder = "/tmp";
   int fd = open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    std::string name = std::string(folder) + "/vellorin-printout-XXXXXX";
-    fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd >= 0) unlink(name.c_str());
-  }
   if (fd < 0) fd = memfd_create("vellorin-printout", MFD_CLOEXEC);
   if (fd >= 0 && !KeepAboveStandard(fd)) {
     const int err = errno;
@@ -258,11 +256,10 @@ void SpoolerPrinter::Cancel() { Release(); }
 void SpoolerPrinter::Start() {
   int ends[2] = {-1, -1};  // what the program says: read end first
   if (!OpenPipe(ends)) kit::RuntimeErrorFromErrno(errno, kSiteStart);
-  std::vector<char*> argv;
   // execv's list is not const only for the sake of old C code; it is not
-  // changed.
-  for (std::string& argument : argv_) argv.push_back(argument.data());
-  argv.push_back(nullptr);
+  // changed. A spooler is given a few arguments: its name, a title option.
+  std::array<char*, kMaxArguments + 1> argv{};
+  for (std::size_t i = 0; i < argv_.size() && i < kMaxArguments; ++i) argv[i] = argv_[i].data();
   const ChildPlan plan{program_.c_str(), argv.data(), spool_, ends[1]};
   const pid_t pid = fork();
   if (pid == 0) BecomeSpooler(plan);
