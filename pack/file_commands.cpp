@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -17,6 +18,8 @@
 #include "pack/failure.h"
 #include "pack/file_info.h"
 #include "pack/inputs.h"
+#include "pack/interruption.h"
+#include "pack/password.h"
 #include "pack/output_check.h"
 #include "pack/packed_file.h"
 #include "pack/replacement_file.h"
@@ -38,6 +41,9 @@ class OpenPackedFile {
     fd_ = OpenRegularFile(path, problem);
     if (fd_ < 0) throw Failure{path_ + ": " + problem};
     PackedFileReading reading = ReadPackedFile(fd_);
+    if (reading.File) {
+      if (const auto problem = NotADocument(*reading.File)) reading = {std::nullopt, *problem};
+    }
     if (!reading.File) {
       close(fd_);
       throw Failure{path_ + ": " + reading.Problem};
@@ -64,6 +70,9 @@ class OpenPackedFile {
   PackedFile file_;
 };
 
+// The viewer program at a path, read once however often it is asked for.
+using ViewerSource = std::function<const ViewerProgram&(const std::string&)>;
+
 std::string VersionName(const std::optional<std::string>& version) {
   return version.value_or("unknown");
 }
@@ -74,7 +83,7 @@ void RequirePassword(const ExtractRequest& request, const PackedFile& file) {
   if (file.Password().empty()) return;
   std::optional<std::string> given;
   if (!request.PasswordFile.empty()) given = PasswordFromFile(request.PasswordFile);
-  if (request.AskPassword) given = AskPassword(false);
+  if (request.AskPassword) given = AskPassword();
   if (!given || !PasswordOpens(file, *given))
     throw Failure{request.File + ": " + std::string(PasswordRefusalText)};
 }
@@ -83,7 +92,7 @@ void WriteToStandardOutput(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (RetryAfterSignal(errno)) continue;
       throw Failure{std::string("standard output: ") + std::strerror(errno)};
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -102,43 +111,64 @@ bool SameViewer(const OpenPackedFile& open, const std::string& stub) {
   return same;
 }
 
-// Puts stub in front of one file's record, password and text.
-void UpdateOne(const std::string& name, const ViewerProgram& viewer) {
-  const std::string& stub = viewer.Bytes;
+// The architecture of a file's program in words.
+std::string ArchName(const ViewerArch* arch) { return arch != nullptr ? arch->Debian : "an unknown architecture"; }
+
+// What changes for the reader besides the viewer's version: the machine the
+// file runs on, and a Windows file's name.
+void SayWhatChanged(const std::string& name, const PackedFile& file, const ViewerArch* before,
+                    const ViewerProgram& viewer, std::string& line) {
+  if (before != viewer.Arch) line += "; architecture " + ArchName(before) + " to " + ArchName(viewer.Arch);
+  const bool wasWindows = file.Format == ProgramFormat::Pe;
+  if (wasWindows == viewer.Windows) return;
+  std::string warning = "now a file for " + std::string(viewer.Windows ? "Windows" : "Linux") + ", no longer for " +
+                        (viewer.Windows ? "Linux" : "Windows");
+  if (viewer.Windows && !HasExeExtension(name)) {
+    warning += ", and Windows runs it only by a name ending in .exe: rename it";
+  }
+  std::cerr << "vellorin-pack: warning: " << name << ": " << warning << "\n";
+}
+
+// The viewer for a file that keeps its architecture: that of its program.
+std::string ViewerOfSameArch(const std::string& name, const OpenPackedFile& open) {
+  const ViewerArch* arch = ArchOfProgram(open.Fd());
+  if (arch == nullptr) {
+    throw Failure{name + ": its viewer is for no architecture this tool knows; name one with --arch"};
+  }
+  return FindViewer(arch->Debian);
+}
+
+// Puts a viewer in front of one file's record, password and text: the one
+// chosen, else the current one of the file's own architecture. The file is
+// looked at before any viewer is chosen, so that a file that is none is
+// called what it is.
+void UpdateOne(const std::string& name, const std::string& chosen, const ViewerSource& viewerAt) {
   // A link is followed, so that the file it names gets the new viewer and the
   // link stays a link.
   char real[PATH_MAX];
   if (realpath(name.c_str(), real) == nullptr) throw Failure{name + ": " + std::strerror(errno)};
   const OpenPackedFile open(real, name);
   const PackedFile& file = open.File();
+  const ViewerProgram& viewer = viewerAt(chosen.empty() ? ViewerOfSameArch(name, open) : chosen);
+  const std::string& stub = viewer.Bytes;
   if (SameViewer(open, stub)) {
     std::cout << name << ": viewer already the same (version " << VersionName(file.ViewerVersion)
               << "); left untouched\n";
     return;
   }
-  // Any ELF program with bytes behind it has the same shape. A viewer
-  // without a version note is an older one, and its file is taken only when
-  // its settings are ones the packing tool writes, so that a program that
-  // carries other data behind it is never given a viewer in its place.
-  if (!file.ViewerVersion && (file.PasswordBlock[0] > MaxPasswordLength || !CheckDefaults(file.Defaults()).empty())) {
-    throw Failure{name + ": its viewer has no version and what follows it is no display settings; "
-                  "not a self-displaying file, left untouched"};
-  }
   // The viewer program is never this file: nothing may follow a viewer.
   CheckOutput(real, {}, name);
   struct stat info {};
   if (fstat(open.Fd(), &info) != 0) throw Failure{name + ": " + std::strerror(errno)};
+  const ViewerArch* before = ArchOfProgram(open.Fd());
   ReplacementFile out(real);
   out.Write(stub);
   open.Read(file.ViewerLength, file.FileSize, [&](std::string_view piece) { out.Write(piece); });
   out.Finish(info.st_mode & 07777, info.st_uid, info.st_gid);
   out.PutInPlace();
-  std::cout << name << ": viewer updated, version " << VersionName(file.ViewerVersion) << " to "
-            << viewer.Version << "\n";
-  if ((file.Format == ProgramFormat::Pe) != viewer.Windows) {
-    std::cerr << "vellorin-pack: warning: " << name << ": now a file for " << (viewer.Windows ? "Windows" : "Linux")
-              << ", no longer for " << (viewer.Windows ? "Linux" : "Windows") << "\n";
-  }
+  std::string line = name + ": viewer updated, version " + VersionName(file.ViewerVersion) + " to " + viewer.Version;
+  SayWhatChanged(name, file, before, viewer, line);
+  std::cout << line << "\n";
   if (info.st_nlink > 1) {
     std::cerr << "vellorin-pack: warning: " << name << ": its other hard-linked names keep the old viewer\n";
   }
@@ -216,7 +246,7 @@ int UpdateCommand(const std::vector<std::string>& files, const std::string& stub
   // viewer named on the command line is read, and refused when it is none,
   // before any file is touched.
   std::map<std::string, ViewerProgram> viewers;
-  const auto viewer = [&](const std::string& path) -> const ViewerProgram& {
+  const ViewerSource viewer = [&](const std::string& path) -> const ViewerProgram& {
     auto found = viewers.find(path);
     if (found == viewers.end()) found = viewers.emplace(path, ReadViewerProgram(path)).first;
     return found->second;
@@ -226,7 +256,7 @@ int UpdateCommand(const std::vector<std::string>& files, const std::string& stub
   int status = 0;
   for (const std::string& name : files) {
     try {
-      UpdateOne(name, viewer(chosen.empty() ? ViewerForFile(name) : chosen));
+      UpdateOne(name, chosen, viewer);
     } catch (const Failure& failure) {
       std::cerr << "vellorin-pack: " << failure.message << "\n";
       status = 1;

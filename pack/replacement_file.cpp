@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "pack/failure.h"
+#include "pack/interruption.h"
 
 namespace vellorin::pack {
 namespace {
@@ -52,8 +53,11 @@ ReplacementFile::ReplacementFile(std::string target) : target_(std::move(target)
   if (fd_ < 0) throw Failure{target_ + ": " + std::strerror(errno)};
 }
 
+ReplacementFile::ReplacementFile(StandardOutputTag)
+    : target_("standard output"), place_(target_), fd_(STDOUT_FILENO), direct_(true), standardOutput_(true) {}
+
 ReplacementFile::~ReplacementFile() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ >= 0 && !standardOutput_) close(fd_);
   if (!placed_ && !direct_) unlink(temp_.c_str());
 }
 
@@ -65,7 +69,7 @@ void ReplacementFile::Write(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd_, bytes.data(), bytes.size());
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (RetryAfterSignal(errno)) continue;
       Fail("write");
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -73,6 +77,7 @@ void ReplacementFile::Write(std::string_view bytes) {
 }
 
 void ReplacementFile::Finish(mode_t mode, uid_t uid, gid_t gid) {
+  if (standardOutput_) return;  // closed by the end of the program, flushed by every write
   if (direct_) {
     const int fd = fd_;
     fd_ = -1;

@@ -15,6 +15,9 @@ namespace vellorin::pack {
 
 class ReplacementFile {
  public:
+  struct StandardOutputTag {};
+  // The program's standard output, written straight into ("-o -").
+  explicit ReplacementFile(StandardOutputTag);
   // Creates the temporary file in the target's folder, or opens the device
   // or pipe the target names; throws Failure, also for a folder.
   explicit ReplacementFile(std::string target);
@@ -39,6 +42,7 @@ class ReplacementFile {
   int fd_ = -1;
   bool placed_ = false;
   bool direct_ = false;  // the target is a device or pipe, written in place
+  bool standardOutput_ = false;
 };
 
 // The mode a new ordinary file gets here: 0666 less the umask.
