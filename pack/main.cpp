@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -404,9 +405,19 @@ int Run(int argc, char** argv) {
   return 1;
 }
 
+// An end the stack is not unwound for: with too little memory for even an
+// exception to be thrown, the library ends the program here.
+[[noreturn]] void EndUnwound() {
+  pack::RemoveUnfinishedFiles();
+  constexpr char kMessage[] = "vellorin-pack: stopped short, most likely for lack of memory; nothing written\n";
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  _exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::set_terminate(EndUnwound);
   // Every failure is one sentence: no exception's own name reaches the user.
   try {
     const pack::InterruptionScope interruptions;

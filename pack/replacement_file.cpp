@@ -23,6 +23,26 @@ fs::path FolderOf(const std::string& target) {
   return path.has_parent_path() ? path.parent_path() : fs::path(".");
 }
 
+// The temporary files being written, by name, in storage that needs no
+// allocation to be read: an end without unwinding removes them too.
+constexpr std::size_t kMostUnfinished = 4;
+char unfinished[kMostUnfinished][PATH_MAX] = {};
+
+void NoteUnfinished(const std::string& temp) {
+  if (temp.size() >= PATH_MAX) return;
+  for (char* slot : unfinished) {
+    if (slot[0] != '\0') continue;
+    std::memcpy(slot, temp.c_str(), temp.size() + 1);
+    return;
+  }
+}
+
+void Finished(const std::string& temp) {
+  for (char* slot : unfinished) {
+    if (temp == slot) slot[0] = '\0';
+  }
+}
+
 }  // namespace
 
 ReplacementFile::ReplacementFile(std::string target) : target_(std::move(target)), place_(target_) {
@@ -51,6 +71,7 @@ ReplacementFile::ReplacementFile(std::string target) : target_(std::move(target)
   temp_ = (FolderOf(place_) / name).string();
   fd_ = mkostemp(temp_.data(), O_CLOEXEC);
   if (fd_ < 0) throw Failure{target_ + ": " + std::strerror(errno)};
+  NoteUnfinished(temp_);
 }
 
 ReplacementFile::ReplacementFile(StandardOutputTag)
@@ -58,7 +79,10 @@ ReplacementFile::ReplacementFile(StandardOutputTag)
 
 ReplacementFile::~ReplacementFile() {
   if (fd_ >= 0 && !standardOutput_) close(fd_);
-  if (!placed_ && !direct_) unlink(temp_.c_str());
+  if (!placed_ && !direct_) {
+    unlink(temp_.c_str());
+    Finished(temp_);
+  }
 }
 
 void ReplacementFile::Fail(const std::string& what) {
@@ -97,10 +121,17 @@ void ReplacementFile::PutInPlace() {
   if (direct_) return;
   if (rename(temp_.c_str(), place_.c_str()) != 0) Fail("rename");
   placed_ = true;
+  Finished(temp_);
   const int folder = open(FolderOf(place_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
     fsync(folder);  // best effort: the new file is complete whatever happens
     close(folder);
+  }
+}
+
+void RemoveUnfinishedFiles() noexcept {
+  for (char* slot : unfinished) {
+    if (slot[0] != '\0') unlink(slot);
   }
 }
 

@@ -48,4 +48,8 @@ class ReplacementFile {
 // The mode a new ordinary file gets here: 0666 less the umask.
 mode_t NewFileMode();
 
+// Removes every temporary file still being written, for an end that unwinds
+// no stack (std::terminate): only system calls, no allocation.
+void RemoveUnfinishedFiles() noexcept;
+
 }  // namespace vellorin::pack

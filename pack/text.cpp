@@ -132,6 +132,7 @@ class ConvertingReader {
       Convert(utf8_, sink);
       if (!decoded) RefuseEncoding();
     }
+    out_.clear();
     if (!converter_.Finish(out_)) Refuse();
     sink(out_);
   }
