@@ -57,6 +57,12 @@ bool IsCompositionBoundary(char32_t c) {
   return !StartersThatJoin()[c];
 }
 
+bool ComposedForm::SettledAlone(char32_t c) {
+  if (c < kFirstCombining) return true;
+  return IsCompositionBoundary(c) &&
+         !HasCanonicalDecomposition(utf8proc_get_property(static_cast<utf8proc_int32_t>(c)));
+}
+
 void ComposedForm::Put(char32_t c, const TextPosition& at, std::vector<TextChar>& settled) {
   if (c < kFirstCombining || IsCompositionBoundary(c)) Flush(settled);
   held_.push_back({c, at});

@@ -37,6 +37,9 @@ class ComposedForm {
   // that characters below the combining marks may pass it straight through
   // once it is flushed: nothing, or one such character.
   bool HoldsOnlyPlain() const { return !complex_; }
+  // Whether c, with nothing held before it and nothing joining it after,
+  // is in composed form as it stands.
+  static bool SettledAlone(char32_t c);
   bool Empty() const { return held_.empty(); }
 
  private:

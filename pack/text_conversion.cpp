@@ -27,6 +27,22 @@ constexpr std::uint64_t HasMore(std::uint64_t w, std::uint8_t n) {
 // Whether some byte of w is zero.
 constexpr std::uint64_t HasZero(std::uint64_t w) { return (w - kOnes) & ~w & kHighBits; }
 
+// Whether the character that starts at bytes[at] is a boundary of
+// composition, so that nothing before it can still change: ASCII, a
+// character below the combining marks (led by C2 to CB), or one of three
+// bytes that says so. False when it cannot be told from the piece.
+bool NextIsBoundary(const std::uint8_t* bytes, std::size_t at, std::size_t size) {
+  if (at >= size) return false;
+  const std::uint8_t lead = bytes[at];
+  if (lead < 0x80 || (lead >= 0xC2 && lead <= 0xCB)) return true;
+  if (lead < 0xE0 || lead > 0xEF || size - at < 3) return false;
+  const std::uint8_t second = bytes[at + 1];
+  const std::uint8_t third = bytes[at + 2];
+  if ((second & 0xC0) != 0x80 || (third & 0xC0) != 0x80) return false;
+  const char32_t value = (lead & 0x0F) << 12 | (second & 0x3F) << 6 | (third & 0x3F);
+  return value >= 0x800 && (value < 0xD800 || value > 0xDFFF) && IsCompositionBoundary(value);
+}
+
 // The length of the UTF-8 character a byte leads, 0 when it leads none.
 std::size_t LeadLength(std::uint8_t lead) {
   if (lead >= 0xC2 && lead <= 0xDF) return 2;
@@ -82,13 +98,14 @@ bool TextConverter::Feed(std::string_view piece, std::string& out) {
   while (i < piece.size()) {
     if (need_ == 0 && plain_[bytes[i]] && composer_.HoldsOnlyPlain()) {
       const std::size_t end = i + PlainLength(bytes + i, piece.size() - i);
-      // Followed by ASCII, the run's last character is settled too: only a
-      // character from the combining marks on could still join it.
-      PlainRun(piece.substr(i, end - i), end < piece.size() && bytes[end] < 0x80, out);
+      // Followed by a boundary, the run's last character is settled too:
+      // only a mark or the like could still join it.
+      PlainRun(piece.substr(i, end - i), NextIsBoundary(bytes, end, piece.size()), out);
       i = end;
     } else {
-      const bool nextIsAscii = i + 1 < piece.size() && bytes[i + 1] < 0x80;
-      if (!DecodeByte(bytes[i++], nextIsAscii, out)) return false;
+      // Asked only of a byte that may end a character.
+      const bool nextIsBoundary = need_ <= 1 && NextIsBoundary(bytes, i + 1, piece.size());
+      if (!DecodeByte(bytes[i++], nextIsBoundary, out)) return false;
     }
   }
   return true;
@@ -104,8 +121,8 @@ bool TextConverter::Finish(std::string& out) {
 }
 
 // Printable ASCII straight through all four steps: after what is held, every
-// character is settled, but the last is held unless ASCII follows, since a
-// combining mark may still join it.
+// character is settled, but the last is held unless a boundary follows,
+// since a combining mark may still join it.
 void TextConverter::PlainRun(std::string_view run, bool settledToTheEnd, std::string& out) {
   composer_.Flush(settled_);
   LayOutSettled(out);
@@ -126,10 +143,10 @@ void TextConverter::PlainRun(std::string_view run, bool settledToTheEnd, std::st
 }
 
 // Step 1 for one byte outside a plain run.
-bool TextConverter::DecodeByte(std::uint8_t byte, bool nextIsAscii, std::string& out) {
+bool TextConverter::DecodeByte(std::uint8_t byte, bool nextIsBoundary, std::string& out) {
   if (need_ == 0) {
     if (byte < 0x80) {
-      Decoded(byte, nextIsAscii, out);
+      Decoded(byte, nextIsBoundary, out);
       return true;
     }
     length_ = LeadLength(byte);
@@ -147,7 +164,7 @@ bool TextConverter::DecodeByte(std::uint8_t byte, bool nextIsAscii, std::string&
   value_ = value_ << 6 | (byte & 0x3F);
   if (--need_ > 0) return true;
   if (!IsCharacter(value_, length_)) return Refuse(lead_);
-  Decoded(value_, nextIsAscii, out);
+  Decoded(value_, nextIsBoundary, out);
   return true;
 }
 
@@ -162,9 +179,9 @@ bool TextConverter::Refuse(std::uint8_t byte) {
 }
 
 // One decoded character: its place noted, then on to composition, which a
-// character before the combining marks with ASCII after it skips: nothing
-// can join it.
-void TextConverter::Decoded(char32_t c, bool nextIsAscii, std::string& out) {
+// character already composed skips when a boundary follows it: nothing can
+// join it then.
+void TextConverter::Decoded(char32_t c, bool nextIsBoundary, std::string& out) {
   const TextPosition at = position_;
   const bool first = atStart_;
   atStart_ = false;
@@ -179,7 +196,7 @@ void TextConverter::Decoded(char32_t c, bool nextIsAscii, std::string& out) {
     position_ = at;
     return;
   }
-  if (nextIsAscii && c < 0x300 && composer_.Empty()) {
+  if (nextIsBoundary && composer_.Empty() && ComposedForm::SettledAlone(c)) {
     LayOut({c, at}, out);
     return;
   }

@@ -76,9 +76,9 @@ class TextConverter {
  private:
   std::size_t PlainLength(const std::uint8_t* bytes, std::size_t size) const;
   void PlainRun(std::string_view run, bool settledToTheEnd, std::string& out);
-  bool DecodeByte(std::uint8_t byte, bool nextIsAscii, std::string& out);
+  bool DecodeByte(std::uint8_t byte, bool nextIsBoundary, std::string& out);
   bool Refuse(std::uint8_t byte);
-  void Decoded(char32_t c, bool nextIsAscii, std::string& out);
+  void Decoded(char32_t c, bool nextIsBoundary, std::string& out);
   void LayOutSettled(std::string& out);
   void LayOut(const TextChar& t, std::string& out);
   void LineEnd(std::string& out);
