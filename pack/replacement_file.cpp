@@ -18,6 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// How much is written before it is handed to the disk.
+constexpr std::size_t kWritebackStep = 8 << 20;
+
 fs::path FolderOf(const std::string& target) {
   const fs::path path(target);
   return path.has_parent_path() ? path.parent_path() : fs::path(".");
@@ -97,6 +100,14 @@ void ReplacementFile::Write(std::string_view bytes) {
       Fail("write");
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
+    written_ += static_cast<std::size_t>(n);
+  }
+  // A large file goes to the disk while it is being written, so that the
+  // sync at the end finds little left to do. Only a hint: its failures
+  // show in that sync.
+  if (!direct_ && written_ - started_ >= kWritebackStep) {
+    sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_), SYNC_FILE_RANGE_WRITE);
+    started_ = written_;
   }
 }
 

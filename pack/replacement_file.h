@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,8 @@ class ReplacementFile {
   bool placed_ = false;
   bool direct_ = false;  // the target is a device or pipe, written in place
   bool standardOutput_ = false;
+  std::size_t written_ = 0;  // bytes written so far
+  std::size_t started_ = 0;  // bytes already handed to the disk
 };
 
 // The mode a new ordinary file gets here: 0666 less the umask.
