@@ -9,15 +9,22 @@ namespace {
 // Every glyph of code page 437 lies below this character.
 constexpr char32_t kBeyondTheSet = 0x2670;
 
+// The set's own reverse lookup searches its tables; packing asks for every
+// character of the text, so the answers are laid out once.
+const std::vector<std::int16_t>& ByteOfCharacter() {
+  static const std::vector<std::int16_t> table = [] {
+    std::vector<std::int16_t> byteOf(kBeyondTheSet, -1);
+    for (char32_t c = 0; c < kBeyondTheSet; ++c) {
+      if (const auto byte = cp437::FromUnicode(c)) byteOf[c] = static_cast<std::int16_t>(*byte);
+    }
+    return byteOf;
+  }();
+  return table;
+}
+
 }  // namespace
 
-Cp437Target::Cp437Target() : byteOf_(kBeyondTheSet, -1) {
-  // The set's own reverse lookup searches its tables; packing asks for every
-  // character of the text, so the answers are laid out once.
-  for (char32_t c = 0; c < kBeyondTheSet; ++c) {
-    if (const auto byte = cp437::FromUnicode(c)) byteOf_[c] = static_cast<std::int16_t>(*byte);
-  }
-}
+Cp437Target::Cp437Target() : byteOf_(ByteOfCharacter()) {}
 
 Rendering Cp437Target::Put(char32_t c, std::string& out) const {
   if (c < kBeyondTheSet && byteOf_[c] >= 0) {

@@ -22,8 +22,9 @@ class Cp437Target {
   Rendering Put(char32_t c, std::string& out) const;
 
  private:
-  // The byte of each character up to the last one the set holds, or -1.
-  std::vector<std::int16_t> byteOf_;
+  // The byte of each character up to the last one the set holds, or -1;
+  // laid out once for every converter.
+  const std::vector<std::int16_t>& byteOf_;
 };
 
 }  // namespace vellorin::pack

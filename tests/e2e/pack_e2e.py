@@ -744,6 +744,20 @@ class WindowsFiles(unittest.TestCase):
         self.assertEqual(result.returncode, 2)
         self.assertIn("name the output with -o", result.stderr)
 
+    def test_update_to_windows_says_so_and_names_the_missing_exe(self):
+        self.assertEqual(self.run_pack("letter.txt", "-o", "letter").returncode, 0)
+        shutil.copy(self.path("letter"), self.path("copy.EXE"))
+        result = self.run_pack("--update", "--arch", "Windows", "letter", "copy.EXE")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("letter: viewer updated, version %s to %s; architecture %s to win64\n" % (VERSION, VERSION,
+                                                                                             NATIVE_ARCH),
+                      result.stdout)
+        self.assertEqual(result.stderr,
+                         "vellorin-pack: warning: letter: now a file for Windows, no longer for Linux, and Windows "
+                         "runs it only by a name ending in .exe: rename it\n"
+                         "vellorin-pack: warning: copy.EXE: now a file for Windows, no longer for Linux\n")
+        self.assertEqual(read(self.path("letter"))[:len(self.viewer)], self.viewer)
+
     def test_info_extract_update_and_verify_know_a_windows_file(self):
         # An earlier viewer: the built one with another version in its note.
         older = bytearray(self.viewer)
