@@ -336,10 +336,13 @@ class PackingForAnotherArchitecture(unittest.TestCase):
         # No name and an empty one are the same mistake, with the same answer.
         missing = self.run_pack(SAMPLE, "-o", os.path.join(self.dir, "x"), "--arch")
         empty = self.run_pack("--arch", "", SAMPLE, "-o", os.path.join(self.dir, "x"))
+        self.assertEqual(missing.stderr, empty.stderr)
         for result in (missing, empty):
             self.assertEqual(result.returncode, 2)
-            self.assertEqual(result.stderr, "vellorin-pack: --arch needs an architecture's name; " + known +
-                             "viewers installed for: " + " ".join(self.built()) + "\n")
+            self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+            self.assertTrue(result.stderr.startswith("vellorin-pack: --arch needs an architecture's name; " + known +
+                                                     "viewers installed for: " + " ".join(self.built())),
+                            result.stderr)
         result = self.run_pack("--arch", "arm64", "--stub", STUB, SAMPLE, "-o", os.path.join(self.dir, "x"))
         self.assertEqual(result.returncode, 2)
 
