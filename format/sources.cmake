@@ -1,2 +1,2 @@
 # What a self-displaying file is made of, read the same on every system.
-set(sources pe_length.cpp)
+set(sources pe_length.cpp page.cpp)

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+#include "format/page.h"
 #include "pack/defaults_check.h"
 #include "pack/failure.h"
 #include "pack/file_info.h"
@@ -60,7 +61,7 @@ class OpenPackedFile {
   // Hands the bytes from begin to end to take; throws Failure on a read error.
   template <typename Take>
   void Read(std::int64_t begin, std::int64_t end, Take take) const {
-    if (!ForEachPiece(fd_, begin, end, take))
+    if (!ForEachFilePiece(fd_, file_, begin, end, take))
       throw Failure{path_ + ": cannot read it: " + std::strerror(errno)};
   }
 
@@ -111,6 +112,24 @@ bool SameViewer(const OpenPackedFile& open, const std::string& stub) {
   return same;
 }
 
+// Who opens a file of the format.
+std::string SystemName(ProgramFormat format) {
+  switch (format) {
+    case ProgramFormat::Pe: return "Windows";
+    case ProgramFormat::Page: return "a browser";
+    case ProgramFormat::Elf: break;
+  }
+  return "Linux";
+}
+
+// A page is opened, a program run: a file that changes kind may be run
+// (by whoever may read it) or no longer.
+mode_t UpdatedMode(mode_t mode, bool wasPage, bool isPage) {
+  if (wasPage && !isPage) return mode | ((mode & 0444) >> 2);
+  if (!wasPage && isPage) return mode & ~mode_t{0111};
+  return mode;
+}
+
 // The architecture of a file's program in words.
 std::string ArchName(const ViewerArch* arch) { return arch != nullptr ? arch->Debian : "an unknown architecture"; }
 
@@ -119,10 +138,10 @@ std::string ArchName(const ViewerArch* arch) { return arch != nullptr ? arch->De
 void SayWhatChanged(const std::string& name, const PackedFile& file, const ViewerArch* before,
                     const ViewerProgram& viewer, std::string& line) {
   if (before != viewer.Arch) line += "; architecture " + ArchName(before) + " to " + ArchName(viewer.Arch);
-  const bool wasWindows = file.Format == ProgramFormat::Pe;
-  if (wasWindows == viewer.Windows) return;
-  std::string warning = "now a file for " + std::string(viewer.Windows ? "Windows" : "Linux") + ", no longer for " +
-                        (viewer.Windows ? "Linux" : "Windows");
+  const std::string was = SystemName(file.Format);
+  const std::string now = viewer.Page ? "a browser" : viewer.Windows ? "Windows" : "Linux";
+  if (was == now) return;
+  std::string warning = "now a file for " + now + ", no longer for " + was;
   if (viewer.Windows && !HasExeExtension(name)) {
     warning += ", and Windows runs it only by a name ending in .exe: rename it";
   }
@@ -163,8 +182,17 @@ void UpdateOne(const std::string& name, const std::string& chosen, const ViewerS
   const ViewerArch* before = ArchOfProgram(open.Fd());
   ReplacementFile out(real);
   out.Write(stub);
-  open.Read(file.ViewerLength, file.FileSize, [&](std::string_view piece) { out.Write(piece); });
-  out.Finish(info.st_mode & 07777, info.st_uid, info.st_gid);
+  // The settings, password and text go across unchanged, as base64 into a
+  // page and as they are into a program.
+  Base64Writer base64;
+  open.Read(file.ViewerLength, file.FileSize,
+            [&](std::string_view piece) { out.Write(viewer.Page ? base64.Piece(piece) : std::string(piece)); });
+  if (viewer.Page) {
+    out.Write(base64.Finish());
+    out.Write(PageEnd);
+  }
+  out.Finish(UpdatedMode(info.st_mode & 07777, file.Format == ProgramFormat::Page, viewer.Page), info.st_uid,
+             info.st_gid);
   out.PutInPlace();
   std::string line = name + ": viewer updated, version " + VersionName(file.ViewerVersion) + " to " + viewer.Version;
   SayWhatChanged(name, file, before, viewer, line);

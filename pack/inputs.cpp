@@ -98,12 +98,13 @@ ViewerProgram ReadViewerProgram(const std::string& path) {
   const auto length = ProgramLength(fd, size);
   viewer.Windows = FormatOfProgram(fd) == ProgramFormat::Pe;
   viewer.Arch = ArchOfProgram(fd);
+  viewer.Page = FormatOfProgram(fd) == ProgramFormat::Page;
   // Any program has the shape of a viewer; only the viewer carries its
   // version note, and any other program in front of a text would run as
   // itself in its place.
   const std::optional<std::string> version = length && *length <= size ? ReadVersionNote(fd, *length) : std::nullopt;
   close(fd);
-  if (!length) throw Failure{path + ": not a viewer program (no ELF or PE executable)"};
+  if (!length) throw Failure{path + ": not a viewer program (no ELF or PE executable, no page's viewer)"};
   if (*length > size) {
     throw Failure{path + ": cut short; its headers describe " + std::to_string(*length) + " bytes"};
   }

@@ -46,10 +46,12 @@ struct ViewerProgram {
   std::string Version;  // from its version note
   bool Windows = false;  // a PE program, run only under a name ending in .exe
   const ViewerArch* Arch = nullptr;  // the machine it runs on; nothing for one unknown
+  bool Page = false;     // the viewer part of a web page, opened as .html
 };
 
-// A plain viewer program: refused when it is not an ELF or PE program, when
-// something is appended to it, or when it carries no viewer version note.
+// A plain viewer program: refused when it is not an ELF or PE program or a
+// page's viewer part, when something is appended to it, or when it carries
+// no viewer version.
 // Throws Failure.
 ViewerProgram ReadViewerProgram(const std::string& path);
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "format/defaults_record.h"
+#include "format/page.h"
 #include "pack/code_characters.h"
 #include "pack/defaults_check.h"
 #include "pack/failure.h"
@@ -45,8 +46,9 @@ constexpr const char* kUsage =
     "       vellorin-pack --update FILE... [--stub STUB | --arch NAME]\n"
     "Makes OUTPUT a self-displaying file: run it to read INPUT in the terminal.\n"
     "INPUT is a text file, or - for standard input. OUTPUT defaults to INPUT\n"
-    "without its extension (with .exe for Windows), and then never replaces a\n"
-    "file that is no self-displaying file; -o - writes to standard output.\n"
+    "without its extension (with .exe for Windows, .html for a web page), and\n"
+    "then never replaces a file that is no self-displaying file; -o - writes to\n"
+    "standard output.\n"
     "\n"
     "Options:\n"
     "  -o, --output FILE      the self-displaying file to write\n"
@@ -66,7 +68,8 @@ constexpr const char* kUsage =
     "  --arch NAME            the viewer for another machine: amd64, arm64, armhf,\n"
     "                         i386, riscv64 or s390x (or what uname -m says there:\n"
     "                         x86_64, aarch64, armv7l...), or win64 (windows) for\n"
-    "                         Windows, in any case; default: this machine's\n"
+    "                         Windows, or web (html) for one web page that any\n"
+    "                         browser shows, in any case; default: this machine's\n"
     "  -h, --help             show this help\n"
     "  --version              show the version\n"
     "\n"
@@ -90,6 +93,7 @@ constexpr const char* kUsage =
     "  vellorin-pack notes.txt --defaults VELLORIN.DEF\n"
     "  vellorin-pack --verify received/*\n"
     "  vellorin-pack --arch win64 notes.txt\n"
+    "  vellorin-pack --arch web notes.txt\n"
     "  vellorin-pack --info notes\n"
     "  vellorin-pack --extract notes -o notes.txt --defaults-out notes.def\n"
     "  vellorin-pack --update notes letters/*\n"
@@ -248,8 +252,9 @@ Options ParseArguments(int argc, char** argv) {
 }
 
 // The file packing writes: the one named, else the input without its
-// extension, with .exe when a Windows viewer goes in front.
-std::string OutputPath(const Options& options, bool windows) {
+// extension, with .exe when a Windows viewer goes in front and .html for a
+// page.
+std::string OutputPath(const Options& options, bool windows, bool page) {
   if (!options.output.empty()) {
     if (windows && options.output != "-" && !pack::HasExeExtension(options.output)) {
       std::cerr << "vellorin-pack: warning: " << options.output
@@ -262,10 +267,13 @@ std::string OutputPath(const Options& options, bool windows) {
   out.replace_extension();
   if (windows) {
     out += ".exe";
+  } else if (page) {
+    out += ".html";
   } else if (out == fs::path(input)) {
     throw Failure{"the input has no extension; name the output with -o", 2};
   }
-  // notes.exe packed for Windows would otherwise be written over itself.
+  // notes.exe packed for Windows (notes.html for a page) would otherwise be
+  // written over itself.
   if (out == fs::path(input)) throw Failure{"the input is named as the output would be; name the output with -o", 2};
   return out.string();
 }
@@ -358,7 +366,7 @@ int PackCommand(const Options& options) {
   const std::string stubPath =
       options.arch.empty() ? pack::FindStub(options.stub) : pack::FindViewer(options.arch);
   const pack::ViewerProgram viewer = pack::ReadViewerProgram(stubPath);
-  const std::string output = OutputPath(options, viewer.Windows);
+  const std::string output = OutputPath(options, viewer.Windows, viewer.Page);
   const bool toStandardOutput = output == "-";
   const std::string defaultsPath = DefaultsPath(options);
   if (!toStandardOutput) {
@@ -374,13 +382,19 @@ int PackCommand(const Options& options) {
       toStandardOutput ? std::make_unique<pack::ReplacementFile>(pack::ReplacementFile::StandardOutputTag{})
                        : std::make_unique<pack::ReplacementFile>(output);
   out->Write(viewer.Bytes);
-  out->Write({reinterpret_cast<const char*>(&record), sizeof record});
-  out->Write(block);
+  // A page carries the same bytes as base64, and is opened, not run.
+  Base64Writer base64;
+  const auto write = [&](std::string_view bytes) { out->Write(viewer.Page ? base64.Piece(bytes) : std::string(bytes)); };
+  write({reinterpret_cast<const char*>(&record), sizeof record});
+  write(block);
   const pack::TextOptions text{options.raw, options.encoding,
                                {record.Color1Code, record.Color2Code, record.Color3Code, record.Color4Code}};
-  const std::vector<std::string> warnings =
-      pack::PackText(options.files[0], text, [&](std::string_view piece) { out->Write(piece); });
-  out->Finish(0755);
+  const std::vector<std::string> warnings = pack::PackText(options.files[0], text, write);
+  if (viewer.Page) {
+    out->Write(base64.Finish());
+    out->Write(PageEnd);
+  }
+  out->Finish(viewer.Page ? 0644 : 0755);
   out->PutInPlace();
   const std::string label = options.files[0] == "-" ? "standard input" : options.files[0];
   for (const std::string& warning : warnings) std::cerr << "vellorin-pack: warning: " << label << ": " << warning << "\n";

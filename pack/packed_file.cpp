@@ -129,19 +129,31 @@ int OpenRegularFile(const std::string& path, std::string& problem) {
   return fd;
 }
 
+PageReadAt PageReader(int fd) { return PeReader(fd); }
+
 ProgramFormat FormatOfProgram(int fd) {
-  char magic[2] = {};
-  return ReadExactlyAt(fd, magic, sizeof magic, 0) && magic[0] == 'M' && magic[1] == 'Z' ? ProgramFormat::Pe
-                                                                                         : ProgramFormat::Elf;
+  std::string start(PageStart.size(), '\0');
+  if (ReadExactlyAt(fd, start.data(), start.size(), 0) && StartsAsPage(start)) return ProgramFormat::Page;
+  return start[0] == 'M' && start[1] == 'Z' ? ProgramFormat::Pe : ProgramFormat::Elf;
 }
 
 std::optional<std::int64_t> ProgramLength(int fd, std::int64_t fileSize) {
-  if (FormatOfProgram(fd) == ProgramFormat::Pe) return PeFileLength(fileSize, PeReader(fd));
+  switch (FormatOfProgram(fd)) {
+    case ProgramFormat::Pe: return PeFileLength(fileSize, PeReader(fd));
+    case ProgramFormat::Page: return PageViewerLength(fileSize, PageReader(fd), MaxPageViewerLength);
+    case ProgramFormat::Elf: break;
+  }
   return ElfFileLength(fd);
 }
 
 std::optional<std::string> ReadVersionNote(int fd, std::int64_t length) {
-  if (FormatOfProgram(fd) == ProgramFormat::Pe) return ReadPeVersionNote(fd, length);
+  const ProgramFormat format = FormatOfProgram(fd);
+  if (format == ProgramFormat::Pe) return ReadPeVersionNote(fd, length);
+  if (format == ProgramFormat::Page) {
+    std::string viewer(static_cast<std::size_t>(std::clamp<std::int64_t>(length, 0, MaxPageViewerLength)), '\0');
+    if (!ReadExactlyAt(fd, viewer.data(), viewer.size(), 0)) return std::nullopt;
+    return PageVersion(viewer);
+  }
   const auto elf = ReadElfHeaders(fd);
   if (!elf) return std::nullopt;
   const auto limit = static_cast<std::uint64_t>(length);
@@ -159,11 +171,42 @@ std::optional<std::string> ReadVersionNote(int fd, std::int64_t length) {
   return std::nullopt;
 }
 
+namespace {
+
+// A page: its layout checked whole, the two blocks decoded from the start
+// of its document.
+PackedFileReading ReadPackedPage(int fd, std::int64_t fileSize) {
+  std::string problem;
+  const auto layout = ReadPageLayout(fileSize, PageReader(fd), MaxPageViewerLength, problem);
+  if (!layout) return {std::nullopt, problem};
+  PackedFile file;
+  file.Format = ProgramFormat::Page;
+  file.Page = layout;
+  file.ViewerLength = layout->ViewerLength;
+  file.FileSize = layout->ViewerLength + layout->DocumentLength;
+  if (layout->DocumentLength == 0) return {std::nullopt, "not a self-displaying file: a page with no document"};
+  if (layout->DocumentLength < std::int64_t{AppendedBlocksSize}) {
+    return {std::nullopt, "not a self-displaying file: its document ends before the viewer's settings and password"};
+  }
+  std::string blocks;
+  if (!ForEachDocumentPiece(*layout, PageReader(fd), 0, AppendedBlocksSize,
+                            [&](std::string_view piece) { blocks += piece; })) {
+    return {std::nullopt, std::string("cannot read it: ") + std::strerror(errno)};
+  }
+  std::memcpy(file.RecordBytes.data(), blocks.data(), file.RecordBytes.size());
+  std::memcpy(file.PasswordBlock.data(), blocks.data() + DefaultsRecordSize, file.PasswordBlock.size());
+  file.ViewerVersion = ReadVersionNote(fd, file.ViewerLength);
+  return {file, {}};
+}
+
+}  // namespace
+
 PackedFileReading ReadPackedFile(int fd) {
   struct stat info {};
   if (fstat(fd, &info) != 0) return {std::nullopt, std::strerror(errno)};
   if (!S_ISREG(info.st_mode)) return {std::nullopt, "not a regular file, so not a self-displaying file"};
   const ProgramFormat format = FormatOfProgram(fd);
+  if (format == ProgramFormat::Page) return ReadPackedPage(fd, info.st_size);
   const auto viewer = ProgramLength(fd, info.st_size);
   if (!viewer) {
     // A PE program's headers are only believed when all they name is in the
@@ -216,6 +259,17 @@ bool ForEachPiece(int fd, std::int64_t begin, std::int64_t end,
     begin += static_cast<std::int64_t>(count);
   }
   return true;
+}
+
+bool ForEachFilePiece(int fd, const PackedFile& file, std::int64_t begin, std::int64_t end,
+                      const std::function<void(std::string_view)>& take) {
+  if (!file.Page) return ForEachPiece(fd, begin, end, take);
+  // The viewer part is read as it stands, the document decoded.
+  if (begin < file.ViewerLength && !ForEachPiece(fd, begin, std::min(end, file.ViewerLength), take)) return false;
+  if (end <= file.ViewerLength) return true;
+  errno = EIO;
+  return ForEachDocumentPiece(*file.Page, PageReader(fd), std::max(begin, file.ViewerLength) - file.ViewerLength,
+                              end - file.ViewerLength, take);
 }
 
 }  // namespace vellorin::pack

@@ -1,6 +1,7 @@
 // Reading a self-displaying file that someone received: the viewer program
-// in front (an ELF program for Linux, a PE program for Windows), the settings
-// record, the password block and where the text lies.
+// in front (an ELF program for Linux, a PE program for Windows, or the
+// viewer part of a web page), the settings record, the password block and
+// where the text lies.
 // Everything here takes a file descriptor and trusts nothing in the file:
 // every offset is checked against the file's size before it is read, every
 // read is bounded, and nothing holds more than one piece of the text.
@@ -14,17 +15,23 @@
 #include <string_view>
 
 #include "format/defaults_record.h"
+#include "format/page.h"
 #include "format/pe_length.h"
 
 namespace vellorin::pack {
 
-// The kind of program a viewer is: the two lay out their headers differently.
-enum class ProgramFormat { Elf, Pe };
+// The kind of program a viewer is: the two lay out their headers differently;
+// a page carries its viewer as markup and its document as base64.
+enum class ProgramFormat { Elf, Pe, Page };
 
+// Offsets past the viewer are offsets in the file as the viewer reads it:
+// in a page, the document's bytes once decoded, counted on from the end of
+// the viewer part (ForEachFilePiece reads them either way).
 struct PackedFile {
   ProgramFormat Format = ProgramFormat::Elf;
   std::int64_t ViewerLength = 0;  // the program in front, as its headers say
-  std::int64_t FileSize = 0;
+  std::int64_t FileSize = 0;      // of a page: its viewer part and its decoded document
+  std::optional<PageLayout> Page;  // a page's layout
   std::array<std::uint8_t, DefaultsRecordSize> RecordBytes{};
   std::array<std::uint8_t, PasswordBlockSize> PasswordBlock{};
   std::optional<std::string> ViewerVersion;  // from the viewer's version note
@@ -80,6 +87,18 @@ std::optional<std::string> ReadVersionNote(int fd, std::int64_t length);
 // with errno set, when a read fails or the file ends early.
 bool ForEachPiece(int fd, std::int64_t begin, std::int64_t end,
                   const std::function<void(std::string_view)>& take);
+
+// The same over the file as the viewer reads it: a page's document decoded.
+bool ForEachFilePiece(int fd, const PackedFile& file, std::int64_t begin, std::int64_t end,
+                      const std::function<void(std::string_view)>& take);
+
+// A reader of fd for the page functions: reads that fail or fall short are
+// refusals.
+PageReadAt PageReader(int fd);
+
+// A page's viewer part is looked for only this far in: every viewer is far
+// smaller.
+inline constexpr std::int64_t MaxPageViewerLength = 16 * 1024 * 1024;
 
 // Whether a password given by a reader opens the file, as the viewer decides:
 // the first 20 characters of the given one equal the stored one.

@@ -52,7 +52,8 @@ std::optional<std::string> InstalledViewer(const ViewerArch& arch) {
   for (const fs::path& folder : ViewerFolders()) {
     std::error_code ec;
     if (native && fs::exists(folder / "vellorin", ec)) return (folder / "vellorin").string();
-    const fs::path other = folder / "viewers" / arch.Debian / (arch.Windows ? "vellorin.exe" : "vellorin");
+    const char* name = arch.Page ? "vellorin.html" : arch.Windows ? "vellorin.exe" : "vellorin";
+    const fs::path other = folder / "viewers" / arch.Debian / name;
     if (fs::exists(other, ec)) return other.string();
   }
   return std::nullopt;
@@ -81,6 +82,8 @@ const std::vector<ViewerArch>& KnownArchs() {
       {"riscv64", "riscv64", "", EM_RISCV, false},
       {"s390x", "s390x", "", EM_S390, false},
       {"win64", "windows-amd64", "windows", kPeMachineAmd64, true},
+      // Any browser on any machine; no machine field to match.
+      {"web", "html", "", 0, false, true},
   };
   return archs;
 }
@@ -148,7 +151,13 @@ std::optional<std::uint16_t> PeMachine(int fd) {
 }  // namespace
 
 const ViewerArch* ArchOfProgram(int fd) {
-  const bool windows = FormatOfProgram(fd) == ProgramFormat::Pe;
+  const ProgramFormat format = FormatOfProgram(fd);
+  if (format == ProgramFormat::Page) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !ProgramLength(fd, info.st_size)) return nullptr;
+    return ArchByName("web");
+  }
+  const bool windows = format == ProgramFormat::Pe;
   std::optional<std::uint16_t> machine;
   if (windows) {
     machine = PeMachine(fd);
@@ -157,7 +166,7 @@ const ViewerArch* ArchOfProgram(int fd) {
   }
   if (!machine) return nullptr;
   for (const ViewerArch& arch : KnownArchs()) {
-    if (arch.Windows == windows && *machine == arch.Machine) return &arch;
+    if (!arch.Page && arch.Windows == windows && *machine == arch.Machine) return &arch;
   }
   return nullptr;
 }

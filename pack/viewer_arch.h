@@ -1,8 +1,9 @@
 // The architectures a viewer is built for, and where the packing tool finds
 // each one's viewer: beside itself, as built (build/vellorin for its own
 // machine, build/viewers/<arch>/vellorin for the others, and
-// build/viewers/win64/vellorin.exe for Windows) or installed (the same names
-// under libexec/vellorin).
+// build/viewers/win64/vellorin.exe for Windows, build/viewers/web/
+// vellorin.html for a web page) or installed (the same names under
+// libexec/vellorin).
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@ struct ViewerArch {
   std::string_view Aliases;
   std::uint16_t Machine;  // the ELF header's e_machine, or the PE file header's Machine
   bool Windows;           // a PE program, vellorin.exe; else an ELF program
+  bool Page = false;      // the viewer part of a web page, vellorin.html
 };
 
 // Every architecture a viewer can be built for, in a fixed order.

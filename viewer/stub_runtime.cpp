@@ -11,10 +11,8 @@
 namespace {
 
 constexpr vellorin::ErrorSite kSiteMemory{0x0001, 0x0001};
-constexpr vellorin::ErrorSite kSiteLimit{0x0001, 0x0002};
 
 [[noreturn]] void OutOfMemory() { vellorin::kit::RuntimeError(vellorin::ErrorCode::OutOfMemory, kSiteMemory); }
-[[noreturn]] void BeyondLimit() { vellorin::kit::RuntimeError(vellorin::ErrorCode::OutOfMemory, kSiteLimit); }
 
 // An allocation never comes back empty: running out of memory is error 203.
 void* Allocate(std::size_t size) {
@@ -34,7 +32,18 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 // The library's own throw helpers, which its containers call when a size
-// goes past what they can hold.
+// goes past what they can hold. The page's module has the other C++
+// library, whose helpers end the run themselves when built without
+// exceptions.
+#ifndef _LIBCPP_VERSION
+namespace {
+
+constexpr vellorin::ErrorSite kSiteLimit{0x0001, 0x0002};
+
+[[noreturn]] void BeyondLimit() { vellorin::kit::RuntimeError(vellorin::ErrorCode::OutOfMemory, kSiteLimit); }
+
+}  // namespace
+
 namespace std {
 void __throw_bad_alloc() { OutOfMemory(); }
 void __throw_bad_array_new_length() { OutOfMemory(); }
@@ -45,3 +54,4 @@ void __throw_out_of_range_fmt(const char*, ...) { BeyondLimit(); }
 void __throw_invalid_argument(const char*) { BeyondLimit(); }
 void __throw_bad_function_call() { BeyondLimit(); }
 }  // namespace std
+#endif

@@ -60,6 +60,26 @@ class ReproducibleViewers(unittest.TestCase):
                 viewers[arch] = f.read()
         return viewers
 
+    def test_a_second_build_elsewhere_gives_the_same_page_viewer(self):
+        built = os.path.join(BUILD, "viewers", "web", "vellorin.html")
+        if not os.path.exists(built):
+            self.skipTest("the web page viewer was not built")
+        top = tempfile.mkdtemp(prefix="vellorin-reproducible-")
+        self.addCleanup(shutil.rmtree, top, True)
+        sources = os.path.join(top, "another", "src")
+        copy_sources(sources)
+        env = dict(os.environ, SOURCE_DATE_EPOCH="1000000000", LC_ALL="C", TZ="Pacific/Kiritimati",
+                   CXXFLAGS="-O0 -g", LDFLAGS="-Wl,--build-id=sha1")
+        build = os.path.join(top, "build-web")
+        generator = ["-G", "Ninja"] if shutil.which("ninja") else []
+        subprocess.run(["cmake", "-S", os.path.join(sources, "viewer", "web"), "-B", build, *generator,
+                        "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(sources, "cmake", "wasm32-wasi.cmake"),
+                        "-DCMAKE_CXX_FLAGS=", "-DCMAKE_EXE_LINKER_FLAGS="],
+                       check=True, capture_output=True, env=env)
+        subprocess.run(["cmake", "--build", build, "-j2"], check=True, capture_output=True, env=env)
+        with open(built, "rb") as first, open(os.path.join(build, "vellorin.html"), "rb") as second:
+            self.assertEqual(first.read(), second.read(), "the page's viewer differs between the two builds")
+
     def test_a_second_build_elsewhere_gives_the_same_viewers(self):
         top = tempfile.mkdtemp(prefix="vellorin-reproducible-")
         self.addCleanup(shutil.rmtree, top, True)

@@ -47,7 +47,9 @@ bool PrintableLine(const std::string& line) {
 }
 
 void CheckAccepted(int fd, const pack::PackedFile& file, std::size_t size) {
-  if (file.FileSize != static_cast<std::int64_t>(size)) std::abort();
+  // A page's offsets past its viewer are those of its decoded document
+  // (page_fuzz.cpp looks at pages in depth).
+  if (file.Format != pack::ProgramFormat::Page && file.FileSize != static_cast<std::int64_t>(size)) std::abort();
   // The program holds at least its ELF header: 52 bytes for ELF32, 64 for ELF64.
   if (file.ViewerLength < 52 || file.TextStart() > file.FileSize || file.TextLength() < 0) std::abort();
   if (file.Password().size() > MaxPasswordLength) std::abort();
@@ -65,7 +67,7 @@ void CheckAccepted(int fd, const pack::PackedFile& file, std::size_t size) {
   std::size_t lineFeedsOut = 0;
   bool lastWasCr = false;
   std::string restored;
-  const bool read = pack::ForEachPiece(fd, file.TextStart(), file.FileSize, [&](std::string_view piece) {
+  const bool read = pack::ForEachFilePiece(fd, file, file.TextStart(), file.FileSize, [&](std::string_view piece) {
     seen += static_cast<std::int64_t>(piece.size());
     paragraphs.Piece(piece);
     for (const char c : piece) {

@@ -87,6 +87,37 @@ TEST(PackedFile, ReadsWhatFollowsTheBuiltViewer) {
   EXPECT_EQ(file.ViewerVersion, VELLORIN_VERSION);
 }
 
+// A page: its viewer part as written, its document decoded, read through
+// the same offsets as a program's file.
+TEST(PackedFile, ReadsAPageDecodingItsDocument) {
+  const std::string viewer = std::string(PageStart) + "<head>" + std::string(PageVersionOpening) +
+                             "1.1.0\"></head>" + std::string(PageDocumentOpening);
+  Base64Writer base64;
+  std::string page = viewer + base64.Piece(kExampleRecord + PasswordBlock("Secret", 6) + "one\r\ntwo");
+  page += base64.Finish();
+  page += PageEnd;
+  const MemoryFile memory(page);
+  const auto reading = ReadPackedFile(memory.fd());
+  ASSERT_TRUE(reading.File) << reading.Problem;
+  const PackedFile& file = *reading.File;
+  EXPECT_EQ(file.Format, ProgramFormat::Page);
+  EXPECT_EQ(file.ViewerLength, static_cast<std::int64_t>(viewer.size()));
+  EXPECT_EQ(std::string(file.RecordBytes.begin(), file.RecordBytes.end()), kExampleRecord);
+  EXPECT_EQ(file.Password(), "Secret");
+  EXPECT_EQ(file.TextLength(), 8);
+  EXPECT_EQ(file.ViewerVersion, "1.1.0");
+  EXPECT_EQ(ArchOfProgram(memory.fd())->Debian, std::string("web"));
+  std::string text;
+  ASSERT_TRUE(ForEachFilePiece(memory.fd(), file, file.TextStart() + 1, file.FileSize,
+                               [&](std::string_view piece) { text += piece; }));
+  EXPECT_EQ(text, "ne\r\ntwo");
+  // With a byte of markup in its document, it is none.
+  page[viewer.size() + 10] = '<';
+  const auto refused = Read(page);
+  EXPECT_FALSE(refused.File);
+  EXPECT_NE(refused.Problem.find("base64"), std::string::npos);
+}
+
 TEST(PackedFile, RefusesWhatIsNotASelfDisplayingFile) {
   const std::string blocks = kExampleRecord + PasswordBlock("", 0);
   struct Case {

@@ -19,7 +19,7 @@ TEST(ViewerArch, EveryNameOfAnArchitectureNamesIt) {
     const char* kernel;
   } names[] = {{"amd64", "x86_64"}, {"arm64", "aarch64"}, {"armhf", "armv7l"},
                {"i386", "i686"},    {"riscv64", "riscv64"}, {"s390x", "s390x"},
-               {"win64", "windows-amd64"}};
+               {"win64", "windows-amd64"}, {"web", "html"}};
   ASSERT_EQ(KnownArchs().size(), std::size(names));
   for (const auto& name : names) {
     SCOPED_TRACE(name.debian);

@@ -1,7 +1,7 @@
 // Which printer a printout goes to: the reader's choice in VELLORIN_PRINTER,
 // else the one the viewer was built with. Each system's viewer has its own
 // choice (posix/choice.cpp on Linux, windows/choice.cpp on
-// Windows) and its own printers; the printing itself is the same everywhere.
+// Windows, browser/choice.cpp in a web page) and its own printers; the printing itself is the same everywhere.
 #pragma once
 
 #include <optional>
@@ -11,6 +11,8 @@
 #ifdef _WIN32
 #include "viewer/printing/windows/device.h"
 #include "viewer/printing/windows/spooler.h"
+#elif defined(__wasm__)
+#include "viewer/printing/browser/dialogue.h"
 #else
 #include "viewer/printing/posix/device.h"
 #include "viewer/printing/posix/spooler.h"
