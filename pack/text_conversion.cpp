@@ -70,8 +70,8 @@ TextConverter::TextConverter(const CodeCharacters& codes) : tally_(codes) {
     plain_[byte] = IsPlain(static_cast<std::uint8_t>(byte)) &&
                    tally_.Effect(static_cast<std::uint8_t>(byte)) == CodeEffect::Shown;
   }
-  for (const std::uint8_t code : codes) {
-    if (IsPlain(code)) codeWords_.push_back(Broadcast(code));
+  for (std::size_t k = 0; k < codes.size(); ++k) {
+    if (IsPlain(codes[k])) codeWords_[k] = Broadcast(codes[k]);
   }
 }
 
@@ -102,6 +102,8 @@ bool TextConverter::Feed(std::string_view piece, std::string& out) {
       // only a mark or the like could still join it.
       PlainRun(piece.substr(i, end - i), NextIsBoundary(bytes, end, piece.size()), out);
       i = end;
+    } else if (const std::size_t length = need_ == 0 ? WholeCharacter(bytes + i, piece.size() - i, out) : 0) {
+      i += length;
     } else {
       // Asked only of a byte that may end a character.
       const bool nextIsBoundary = need_ <= 1 && NextIsBoundary(bytes, i + 1, piece.size());
@@ -140,6 +142,26 @@ void TextConverter::PlainRun(std::string_view run, bool settledToTheEnd, std::st
   if (settledToTheEnd) return;
   composer_.Put(static_cast<unsigned char>(run.back()), position_, settled_);
   ++position_.Column;
+}
+
+// Step 1 for a character of two or three bytes that the piece holds whole,
+// at once; its length, or 0 to leave anything else to DecodeByte.
+std::size_t TextConverter::WholeCharacter(const std::uint8_t* bytes, std::size_t size, std::string& out) {
+  const std::uint8_t lead = bytes[0];
+  char32_t value;
+  std::size_t length;
+  if (lead >= 0xC2 && lead <= 0xDF && size >= 2 && (bytes[1] & 0xC0) == 0x80) {
+    value = (lead & 0x1F) << 6 | (bytes[1] & 0x3F);
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF && size >= 3 && (bytes[1] & 0xC0) == 0x80 && (bytes[2] & 0xC0) == 0x80) {
+    value = (lead & 0x0F) << 12 | (bytes[1] & 0x3F) << 6 | (bytes[2] & 0x3F);
+    length = 3;
+    if (!IsCharacter(value, length)) return 0;  // refused, where it stands, byte by byte
+  } else {
+    return 0;
+  }
+  Decoded(value, NextIsBoundary(bytes, length, size), out);
+  return length;
 }
 
 // Step 1 for one byte outside a plain run.

@@ -77,6 +77,7 @@ class TextConverter {
   std::size_t PlainLength(const std::uint8_t* bytes, std::size_t size) const;
   void PlainRun(std::string_view run, bool settledToTheEnd, std::string& out);
   bool DecodeByte(std::uint8_t byte, bool nextIsBoundary, std::string& out);
+  std::size_t WholeCharacter(const std::uint8_t* bytes, std::size_t size, std::string& out);
   bool Refuse(std::uint8_t byte);
   void Decoded(char32_t c, bool nextIsBoundary, std::string& out);
   void LayOutSettled(std::string& out);
@@ -89,7 +90,9 @@ class TextConverter {
   // Printable ASCII that is no code character, which goes through all four
   // steps at once.
   std::array<bool, 256> plain_{};
-  std::vector<std::uint64_t> codeWords_;  // each code character in every byte of a word
+  // Each code character in every byte of a word; one that is no plain byte
+  // stands as byte 0, which the word test finds anyway.
+  std::array<std::uint64_t, 4> codeWords_{};
   // 1. decoding
   TextPosition position_;
   bool lastDecodedCr_ = false;  // a line feed next ends no second line
