@@ -4,7 +4,10 @@ per key kind the median bytes the program sent and its latency, the time to
 first paint and the peak memory. Compares a self-displaying file with less
 on the same document in the same invocation.
 
-Usage: bench/pty_bench.py BUILD_DIR [--size BYTES] [--repeat N] [--term TERM]
+With --utf8 the document is a UTF-8 one in several scripts (Portuguese,
+Russian, Chinese and Japanese without spaces), less reading the same text.
+
+Usage: bench/pty_bench.py BUILD_DIR [--size BYTES] [--repeat N] [--term TERM] [--utf8]
 """
 import argparse
 import fcntl
@@ -38,13 +41,31 @@ def prose(size, first=0):
     return bytes(out[:size])
 
 
-def make_document(size, path, prefix=b""):
+def utf8_prose(size, first=0):
+    """Numbered paragraphs of `size` bytes in several scripts, CR LF line
+    ends, cut at a character's end."""
+    words = ("n\u00e3o cora\u00e7\u00e3o \u041c\u043e\u0441\u043a\u0432\u0430 \u0440\u0435\u043a\u0430 "
+             "\u6771\u4eac\u3068\u5927\u962a\u306e\u9593 caf\u00e9 \u00f3rg\u00e3o "
+             "\u65e5\u672c\u8a9e\u306e\u6587\u7ae0\u3067\u3059 \u0141\u00f3d\u017a").split()
+    out = bytearray()
+    n = first
+    while len(out) < size:
+        length = 10 + (n * 37) % 30
+        para = " ".join(words[(n + i) % len(words)] for i in range(length))
+        out += f"{n}: {para}\r\n".encode()
+        n += 1
+    return bytes(out[:size]).decode("utf-8", "ignore").encode()
+
+
+def make_document(size, path, prefix=b"", text=None):
     """prefix, then a text of `size` bytes. Beyond 8 MiB only the text's
     first and last MiB hold prose and the middle is a hole (a sparse file),
     so a gigabyte costs no disk and no time to write."""
     with open(path, "wb") as f:
         f.write(prefix)
-        if size <= 8 << 20:
+        if text is not None:
+            f.write(text)
+        elif size <= 8 << 20:
             f.write(prose(size))
         else:
             f.write(prose(1 << 20))
@@ -142,13 +163,17 @@ def main():
     parser.add_argument("--repeat", type=int, default=9, help="key presses of each kind per run")
     parser.add_argument("--runs", type=int, default=5, help="runs of each program; medians are reported")
     parser.add_argument("--term", default=TERM, help="the terminal both programs are told they are on")
+    parser.add_argument("--utf8", action="store_true", help="a UTF-8 document in several scripts")
     args = parser.parse_args()
     TERM = args.term
     work = tempfile.mkdtemp(prefix="vellorin-bench-")
-    text = make_document(args.size, os.path.join(work, "doc.txt"))
+    words = utf8_prose(args.size) if args.utf8 else None
+    text = make_document(args.size, os.path.join(work, "doc.txt"), text=words)
     with open(os.path.join(args.build, "vellorin"), "rb") as stub:
         prefix = stub.read() + EXAMPLE_RECORD + bytes(21)  # no password
-    doc = make_document(args.size, os.path.join(work, "doc"), prefix)
+    if args.utf8:
+        prefix += b"\xef\xbb\xbf"  # the mark of a UTF-8 text
+    doc = make_document(args.size, os.path.join(work, "doc"), prefix, text=words)
     # The programs take turns, run by run, so that both meet the same machine.
     ours, theirs = {}, {}
     for _ in range(args.runs):
@@ -157,7 +182,8 @@ def main():
                 into.setdefault(key, []).append(value)
     ours = {key: statistics.median(values) for key, values in ours.items()}
     theirs = {key: statistics.median(values) for key, values in theirs.items()}
-    print(f"document: {args.size} bytes, terminal 80x25, TERM={TERM}, medians of {args.runs} runs "
+    print(f"document: {args.size} bytes{' of UTF-8' if args.utf8 else ''}, terminal 80x25, TERM={TERM}, "
+          f"medians of {args.runs} runs "
           f"of {args.repeat} keys of each kind")
     print(f"stub: {os.path.getsize(os.path.join(args.build, 'vellorin'))} bytes")
     print(f"{'measure':<20}{'self-displaying':>16}{'less':>12}{'ratio':>8}")

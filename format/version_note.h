@@ -13,4 +13,10 @@ inline constexpr std::uint32_t VersionNoteNameSize = 9;
 inline constexpr std::uint32_t VersionNoteType = 1;
 inline constexpr std::uint32_t VersionNoteDescSize = 16;
 
+// A second note of the same owner and size names the character sets the
+// viewer reads besides code page 437 ("utf-8"); a viewer without it, as
+// every one before UTF-8 documents, shows code page 437 only.
+inline constexpr std::uint32_t CharsetNoteType = 2;
+inline constexpr char CharsetNoteText[] = "utf-8";
+
 }  // namespace vellorin

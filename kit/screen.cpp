@@ -7,13 +7,20 @@
 
 #include "kit/line_editor.h"
 #include "kit/pc_keys.h"
+#include "kit/text/cp437.h"
 
 namespace vellorin::kit {
 namespace {
 
+constexpr std::size_t kClustersKept = 8192;
+
 struct KitState {
   Backend* backend = nullptr;
   VideoMemory video{};
+  UnicodeCells unicode;
+  // The cluster table is emptied of clusters no cell shows when it grows
+  // past this many bytes.
+  std::size_t compactAt = kClustersKept;
   std::uint8_t textAttribute = 0x07;
   WindowRect window{1, 1, ScreenColumns, ScreenRows};
   CursorState cursor;
@@ -30,16 +37,50 @@ KitState state;
 
 void TakeScreen() { state.screenTaken = true; }
 
+// Clears the Unicode character of a cell before the cell is written: the
+// whole of it where it is wide, its other cells becoming blanks.
+void ReleaseCell(int cell) {
+  auto& cells = state.unicode.cells;
+  const int rowStart = cell - cell % ScreenColumns;
+  const int rowEnd = rowStart + ScreenColumns;
+  int first = cell;
+  while (first > rowStart && cells[first] == UnicodeCells::Covered) --first;
+  for (int c = first; c < rowEnd && (c == first || cells[c] == UnicodeCells::Covered); ++c) {
+    if (c != cell && cells[c] != UnicodeCells::Byte) state.video[c * 2] = ' ';
+    cells[c] = UnicodeCells::Byte;
+  }
+}
+
 void PutCell(int offset, std::uint8_t character, std::uint8_t attribute) {
   if (offset < 0 || offset + 1 >= static_cast<int>(VideoBytes)) return;
+  ReleaseCell(offset / 2);
   state.video[offset] = character;
   state.video[offset + 1] = attribute;
+}
+
+// The cluster table keeps only what cells show, once it has grown.
+void CompactClusters() {
+  UnicodeCells& unicode = state.unicode;
+  ClusterTable kept = ClusterTable::After(unicode.clusters);
+  for (char32_t& value : unicode.cells) {
+    if (UnicodeCells::IsCluster(value)) {
+      value = UnicodeCells::FirstCluster + kept.Number(unicode.clusters.Text(value - UnicodeCells::FirstCluster));
+    }
+  }
+  unicode.clusters = std::move(kept);
+  state.compactAt = std::max(kClustersKept, 2 * unicode.clusters.Bytes());
+}
+
+// A code point as a cell keeps it: a control character, which a terminal
+// would act on, is U+FFFD.
+char32_t CellCodePoint(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c < 0xA0) || c > 0x10FFFF ? U'\uFFFD' : c;
 }
 
 int CellOffset(int column, int row) { return (row - 1) * RowBytes + (column - 1) * 2; }
 
 void Present() {
-  if (state.screenTaken) state.backend->Present(state.video, state.cursor);
+  if (state.screenTaken) state.backend->PresentUnicode(state.video, state.unicode, state.cursor);
 }
 
 // Takes every key the keyboard holds into the kit's buffer, noting Ctrl-Break.
@@ -71,6 +112,8 @@ void ScrollWindowUp() {
   for (int row = w.Top; row < w.Bottom; ++row) {
     std::copy_n(state.video.begin() + CellOffset(w.Left, row + 1), (w.Right - w.Left + 1) * 2,
                 state.video.begin() + CellOffset(w.Left, row));
+    std::copy_n(state.unicode.cells.begin() + CellOffset(w.Left, row + 1) / 2, w.Right - w.Left + 1,
+                state.unicode.cells.begin() + CellOffset(w.Left, row) / 2);
   }
   for (int column = w.Left; column <= w.Right; ++column) {
     PutCell(CellOffset(column, w.Bottom), ' ', state.textAttribute);
@@ -137,7 +180,11 @@ void ConsoleWrite(std::string_view text) {
 }  // namespace
 
 void Start(Backend& backend) {
+  // The cluster table's generation goes on, so that numbers of an earlier
+  // run are never taken for this one's.
+  ClusterTable clusters = ClusterTable::After(state.unicode.clusters);
   state = KitState{};
+  state.unicode.clusters = std::move(clusters);
   state.backend = &backend;
   state.textAttribute = backend.StartAttribute() & 0x7F;
   for (std::size_t i = 0; i < VideoBytes; i += 2) {
@@ -244,11 +291,43 @@ void WriteCharsAt(std::string_view text, int row, int column) {
   int offset = CellOffset(column, row);
   for (char c : text) {
     if (offset >= 0 && offset < static_cast<int>(VideoBytes)) {
+      ReleaseCell(offset / 2);
       state.video[offset] = static_cast<std::uint8_t>(c);
     }
     offset += 2;
   }
 }
+
+void WriteTextAt(std::u32string_view cluster, int width, int row, int column, std::uint8_t attribute) {
+  if (cluster.empty() || width < 1 || row < 1 || row > ScreenRows || column < 1 ||
+      column + width - 1 > ScreenColumns) {
+    return;
+  }
+  TakeScreen();
+  const int first = (row - 1) * ScreenColumns + column - 1;
+  for (int cell = first; cell < first + width; ++cell) ReleaseCell(cell);
+  UnicodeCells& unicode = state.unicode;
+  if (cluster.size() == 1) {
+    unicode.cells[first] = CellCodePoint(cluster[0]);
+  } else {
+    if (unicode.clusters.Bytes() > state.compactAt) CompactClusters();
+    std::string text;
+    for (const char32_t c : cluster.substr(0, ClusterTable::kLongest)) cp437::AppendCodePoint(text, CellCodePoint(c));
+    unicode.cells[first] = UnicodeCells::FirstCluster + unicode.clusters.Number(text);
+  }
+  // Video memory gets the nearest code page byte, for a back end without
+  // Unicode: the character itself where the code page has it.
+  const auto byte = cp437::FromUnicode(cluster[0]);
+  state.video[first * 2] = byte && *byte >= 32 ? *byte : '?';
+  state.video[first * 2 + 1] = attribute;
+  for (int cell = first + 1; cell < first + width; ++cell) {
+    unicode.cells[cell] = UnicodeCells::Covered;
+    state.video[cell * 2] = ' ';
+    state.video[cell * 2 + 1] = attribute;
+  }
+}
+
+const UnicodeCells& PeekUnicode() { return state.unicode; }
 
 void WriteCentred(std::string_view text, int row, std::uint8_t attribute) {
   // With 0-based window edges L and R: column ((L + R + 1) div 2) - (n div 2) + 1.

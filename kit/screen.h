@@ -27,7 +27,9 @@ struct WindowRect {
 void Start(Backend& backend);
 Backend& CurrentBackend();
 
-// Direct access to video memory, for code that writes cells itself.
+// Direct access to video memory, for code that writes cells itself. Bytes
+// written so over a cell that holds a Unicode character (WriteTextAt) leave
+// the character standing: such cells are written through the kit.
 VideoMemory& Video();
 // Video memory as it stands, for looking only.
 const VideoMemory& PeekVideo();
@@ -61,6 +63,16 @@ void ShowCursor();
 // would, and stop at its edges.
 void WriteAt(std::string_view text, int row, int column, std::uint8_t attribute);
 void WriteCharsAt(std::string_view text, int row, int column);
+// A Unicode character, a grapheme cluster of one or more code points, at
+// an absolute row and column, taking `width` cells: the first shows it, the
+// others are covered by it. Whatever it overwrites part of is cleared whole
+// (a wide character's other half becomes a blank), as every other write
+// does, so no half of a character is ever left. A character that would
+// reach past the row's end is not written.
+void WriteTextAt(std::u32string_view cluster, int width, int row, int column, std::uint8_t attribute);
+// The screen's Unicode characters, for looking only.
+const UnicodeCells& PeekUnicode();
+
 // WriteAt on a row of the current window, centred in it.
 void WriteCentred(std::string_view text, int row, std::uint8_t attribute);
 

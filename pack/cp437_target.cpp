@@ -24,6 +24,8 @@ const std::vector<std::int16_t>& ByteOfCharacter() {
 
 }  // namespace
 
+bool InCodePage437(char32_t c) { return c < kBeyondTheSet && ByteOfCharacter()[c] >= 0; }
+
 Cp437Target::Cp437Target() : byteOf_(ByteOfCharacter()) {}
 
 Rendering Cp437Target::Put(char32_t c, std::string& out) const {

@@ -15,6 +15,9 @@ enum class Rendering { Exact, StandIn, Replaced };
 // The character written for one that has no place in the set and no stand-in.
 inline constexpr char ReplacementChar = '?';
 
+// Whether code page 437 has the character, as it is.
+bool InCodePage437(char32_t c);
+
 class Cp437Target {
  public:
   Cp437Target();

@@ -25,6 +25,7 @@
 #include "pack/packed_file.h"
 #include "pack/replacement_file.h"
 #include "pack/text_conversion.h"
+#include "pack/utf8_document.h"
 #include "pack/viewer_arch.h"
 #include "pack/viewer_check.h"
 #include "viewer/screen_texts.h"
@@ -175,6 +176,9 @@ void UpdateOne(const std::string& name, const std::string& chosen, const ViewerS
               << "); left untouched\n";
     return;
   }
+  // A file made for the viewer it has is never given one that cannot show
+  // its text.
+  RequireViewerForCharset(viewer, file.Charset, name + ": its text", "left untouched");
   // The viewer program is never this file: nothing may follow a viewer.
   CheckOutput(real, {}, name);
   struct stat info {};
@@ -252,15 +256,19 @@ int ExtractCommand(const ExtractRequest& request) {
       WriteToStandardOutput(bytes);
     }
   };
+  // A UTF-8 text comes back as it went in, without its mark; a code page
+  // one as UTF-8 from its code page bytes.
+  const bool utf8 = file.Charset == TextCharset::Utf8;
   TextRestorer restorer;
+  Utf8TextRestorer utf8Restorer;
   open.Read(file.TextStart(), file.FileSize, [&](std::string_view piece) {
     if (request.Raw) {
       emit(piece);
     } else {
-      emit(restorer.Piece(piece));
+      emit(utf8 ? utf8Restorer.Piece(piece) : restorer.Piece(piece));
     }
   });
-  if (!request.Raw) emit(restorer.Finish());
+  if (!request.Raw) emit(utf8 ? utf8Restorer.Finish() : restorer.Finish());
   if (text) {
     text->Finish(NewFileMode());
     text->PutInPlace();

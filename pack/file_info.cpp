@@ -126,7 +126,8 @@ std::vector<std::string> DescribePackedFile(const PackedFile& file, std::int64_t
   }
   lines.push_back(Line("password", PasswordLine(file)));
   lines.push_back(Line("text", std::to_string(file.TextLength()) + " bytes, " + std::to_string(paragraphs) +
-                                   (paragraphs == 1 ? " paragraph" : " paragraphs")));
+                                   (paragraphs == 1 ? " paragraph, " : " paragraphs, ") +
+                                   (file.Charset == TextCharset::Utf8 ? "UTF-8" : "code page 437")));
   return lines;
 }
 

@@ -55,6 +55,15 @@ std::size_t InputFile::Read(char* buffer, std::size_t size) {
   }
 }
 
+bool InputFile::CanRewind() const {
+  struct stat info {};
+  return fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && lseek(fd_, 0, SEEK_CUR) >= 0;
+}
+
+void InputFile::Rewind() {
+  if (lseek(fd_, 0, SEEK_SET) != 0) throw Failure{path_ + ": cannot read it again: " + std::strerror(errno)};
+}
+
 std::string ReadWholeFile(const std::string& path, std::size_t limit) {
   InputFile file(path);
   std::string bytes;
@@ -103,6 +112,7 @@ ViewerProgram ReadViewerProgram(const std::string& path) {
   // version note, and any other program in front of a text would run as
   // itself in its place.
   const std::optional<std::string> version = length && *length <= size ? ReadVersionNote(fd, *length) : std::nullopt;
+  viewer.ReadsUtf8 = version && ViewerReadsUtf8(fd, *length);
   close(fd);
   if (!length) throw Failure{path + ": not a viewer program (no ELF or PE executable, no page's viewer)"};
   if (*length > size) {
@@ -115,6 +125,13 @@ ViewerProgram ReadViewerProgram(const std::string& path) {
   if (!version) throw Failure{path + ": not a viewer program (it carries no viewer version)"};
   viewer.Version = *version;
   return viewer;
+}
+
+void RequireViewerForCharset(const ViewerProgram& viewer, TextCharset charset, const std::string& what,
+                             const std::string& instead) {
+  if (charset != TextCharset::Utf8 || viewer.ReadsUtf8) return;
+  throw Failure{what + " is UTF-8, which viewer " + viewer.Version + " cannot show (it shows code page 437 only); " +
+                instead};
 }
 
 }  // namespace vellorin::pack

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "format/text_charset.h"
+
 namespace vellorin::pack {
 
 // A file read piece by piece, or standard input for "-", so that a text of
@@ -21,6 +23,11 @@ class InputFile {
   // Up to size bytes into buffer; 0 at the end. A read error throws Failure,
   // a signal that ends the work Interrupted.
   std::size_t Read(char* buffer, std::size_t size);
+  // Whether it can be read again from its start: a regular file can; a pipe,
+  // a terminal or a device gives its bytes once.
+  bool CanRewind() const;
+  // Back to the start of a file that can. Throws Failure.
+  void Rewind();
 
  private:
   std::string path_;
@@ -46,8 +53,14 @@ struct ViewerProgram {
   std::string Version;  // from its version note
   bool Windows = false;  // a PE program, run only under a name ending in .exe
   const ViewerArch* Arch = nullptr;  // the machine it runs on; nothing for one unknown
+  bool ReadsUtf8 = false;  // shows UTF-8 documents, as its note says
   bool Page = false;     // the viewer part of a web page, opened as .html
 };
+
+// Refuses (Failure) to put a viewer that shows code page 437 only in front
+// of a UTF-8 text: `what` names the text, `instead` says what to do.
+void RequireViewerForCharset(const ViewerProgram& viewer, TextCharset charset, const std::string& what,
+                             const std::string& instead);
 
 // A plain viewer program: refused when it is not an ELF or PE program or a
 // page's viewer part, when something is appended to it, or when it carries

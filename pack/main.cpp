@@ -64,6 +64,11 @@ constexpr const char* kUsage =
     "  --raw                  append INPUT byte for byte, unconverted\n"
     "  --encoding NAME        INPUT is written in NAME (LATIN1, WINDOWS-1252,\n"
     "                         UTF-16...), not UTF-8; iconv --list names them\n"
+    "  --charset SET          the document's character set: cp437 (a character\n"
+    "                         it lacks becomes '?') or utf-8; default: cp437\n"
+    "                         when every character of INPUT has its place\n"
+    "                         there or the viewer shows nothing else, else\n"
+    "                         utf-8\n"
     "  --stub FILE            the viewer program to put in front\n"
     "  --arch NAME            the viewer for another machine: amd64, arm64, armhf,\n"
     "                         i386, riscv64 or s390x (or what uname -m says there:\n"
@@ -98,13 +103,14 @@ constexpr const char* kUsage =
     "  vellorin-pack --extract notes -o notes.txt --defaults-out notes.def\n"
     "  vellorin-pack --update notes letters/*\n"
     "\n"
-    "A UTF-8 text is brought to composed form and turned into code page 437,\n"
-    "typographic characters the set lacks into their usual stand-ins, and its\n"
-    "line ends (LF, CR or CR LF) into CR LF; a TAB inside a line becomes spaces\n"
-    "to the next multiple of 8 columns, and a text gets a final line end when\n"
-    "it has none. A warning names every character the reader will not see:\n"
-    "those replaced by '?', and the colour code characters, which switch\n"
-    "colours instead of showing.\n"
+    "A text in any script is packed as UTF-8 in composed form (NFC), one that\n"
+    "code page 437 holds as code page 437, as always; with --charset cp437,\n"
+    "typographic characters the set lacks become their usual stand-ins and\n"
+    "others '?'. Line ends (LF, CR or CR LF) become CR LF; a TAB inside a line\n"
+    "becomes spaces to the next multiple of 8 columns, and a text gets a final\n"
+    "line end when it has none. A warning names every character the reader\n"
+    "will not see: those replaced, and the colour code characters, which\n"
+    "switch colours instead of showing.\n"
     "The password keeps casual readers out; it is stored in the file\n"
     "unencrypted, like the text itself.\n";
 
@@ -121,6 +127,8 @@ struct Options {
   std::string encoding;
   std::string arch;
   std::string codes;  // --codes as given; empty: the settings' own
+  pack::PackCharset charset = pack::PackCharset::Auto;
+  bool charsetGiven = false;
   bool askPassword = false;
   bool raw = false;
 };
@@ -164,6 +172,7 @@ void CheckCombination(const Options& o) {
       {"--raw", o.raw, c == Command::Pack || c == Command::Extract},
       {"--encoding", !o.encoding.empty(), c == Command::Pack},
       {"--codes", !o.codes.empty(), c == Command::Pack},
+      {"--charset", o.charsetGiven, c == Command::Pack},
       {"--stub", !o.stub.empty(), c == Command::Pack || c == Command::Update},
       {"--arch", !o.arch.empty(), c == Command::Pack || c == Command::Update},
   };
@@ -176,10 +185,19 @@ void CheckCombination(const Options& o) {
     throw Failure{"--password-file and --ask-password exclude each other", 2};
   }
   if (o.raw && !o.encoding.empty()) throw Failure{"--raw and --encoding exclude each other", 2};
+  if (o.raw && o.charsetGiven) throw Failure{"--raw and --charset exclude each other", 2};
   if (o.files.empty()) throw Failure{"no input given (see --help)", 2};
   if (c != Command::Update && c != Command::Verify && o.files.size() > 1) {
     throw Failure{"more than one input: " + o.files[0] + " and " + o.files[1], 2};
   }
+}
+
+pack::PackCharset ParseCharset(const std::string& name) {
+  std::string lower;
+  for (const char c : name) lower.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
+  if (lower == "cp437" || lower == "437") return pack::PackCharset::CodePage437;
+  if (lower == "utf-8" || lower == "utf8") return pack::PackCharset::Utf8;
+  throw Failure{"--charset takes cp437 or utf-8, not " + name, 2};
 }
 
 Options ParseArguments(int argc, char** argv) {
@@ -221,6 +239,9 @@ Options ParseArguments(int argc, char** argv) {
       options.stub = value(i);
     } else if (a == "--encoding") {
       options.encoding = value(i);
+    } else if (a == "--charset") {
+      options.charset = ParseCharset(value(i));
+      options.charsetGiven = true;
     } else if (a == "--arch") {
       // No value and an empty one are the same mistake, with the same answer.
       if (i + 1 >= args.size() || args[i + 1].empty()) throw Failure{pack::UnknownArchMessage(""), 2};
@@ -387,9 +408,21 @@ int PackCommand(const Options& options) {
   const auto write = [&](std::string_view bytes) { out->Write(viewer.Page ? base64.Piece(bytes) : std::string(bytes)); };
   write({reinterpret_cast<const char*>(&record), sizeof record});
   write(block);
+  // The two blocks are whole groups of base64: nothing of them waits in the
+  // writer where the text begins.
+  static_assert(AppendedBlocksSize % 3 == 0);
+  const std::size_t textStart = out->Written();
+  pack::TextSink sink{write, nullptr};
+  if (out->CanTakeBack()) {
+    sink.Restart = [&] {
+      out->TakeBackTo(textStart);
+      base64 = Base64Writer{};
+    };
+  }
   const pack::TextOptions text{options.raw, options.encoding,
-                               {record.Color1Code, record.Color2Code, record.Color3Code, record.Color4Code}};
-  const std::vector<std::string> warnings = pack::PackText(options.files[0], text, write);
+                               {record.Color1Code, record.Color2Code, record.Color3Code, record.Color4Code},
+                               options.charset, viewer.ReadsUtf8};
+  const std::vector<std::string> warnings = pack::PackText(options.files[0], text, sink);
   if (viewer.Page) {
     out->Write(base64.Finish());
     out->Write(PageEnd);

@@ -51,8 +51,9 @@ std::size_t Padded(std::uint64_t size) {
   return static_cast<std::size_t>((size + 3) & ~std::uint64_t{3});
 }
 
-// Looks through the notes of one segment for the viewer's version.
-std::optional<std::string> FindVersionIn(const std::vector<char>& notes, bool bigEndian) {
+// Looks through the notes of one segment for the viewer's note of a type:
+// its text, when printable.
+std::optional<std::string> FindNoteIn(const std::vector<char>& notes, bool bigEndian, std::uint32_t wanted) {
   constexpr std::size_t kHeader = 12;
   std::size_t at = 0;
   while (notes.size() - at >= kHeader) {
@@ -65,7 +66,7 @@ std::optional<std::string> FindVersionIn(const std::vector<char>& notes, bool bi
     if (Padded(nameSize) > notes.size() - name) return std::nullopt;
     const std::size_t desc = name + Padded(nameSize);
     if (Padded(descSize) > notes.size() - desc) return std::nullopt;
-    if (nameSize == VersionNoteNameSize && type == VersionNoteType &&
+    if (nameSize == VersionNoteNameSize && type == wanted &&
         std::memcmp(notes.data() + name, VersionNoteName, nameSize) == 0) {
       const std::string_view field(notes.data() + desc, descSize);
       const std::string version(field.substr(0, field.find('\0')));
@@ -78,15 +79,15 @@ std::optional<std::string> FindVersionIn(const std::vector<char>& notes, bool bi
   return std::nullopt;
 }
 
-// The version note a Windows viewer keeps in its ".version" section; the
-// section must lie inside the program's first length bytes.
-std::optional<std::string> ReadPeVersionNote(int fd, std::int64_t length) {
+// A note a Windows viewer keeps in its ".version" section; the section must
+// lie inside the program's first length bytes.
+std::optional<std::string> ReadPeNote(int fd, std::int64_t length, std::uint32_t type) {
   const auto section = FindPeSection(length, PeReader(fd), ".version");
   if (!section || section->Size == 0 || section->Size > kMaxNoteSegment) return std::nullopt;
   std::vector<char> notes(section->Size);
   if (!ReadExactlyAt(fd, notes.data(), notes.size(), section->Offset)) return std::nullopt;
   // The format is little-endian, as is every machine Windows runs this on.
-  return FindVersionIn(notes, false);
+  return FindNoteIn(notes, false, type);
 }
 
 }  // namespace
@@ -146,10 +147,14 @@ std::optional<std::int64_t> ProgramLength(int fd, std::int64_t fileSize) {
   return ElfFileLength(fd);
 }
 
-std::optional<std::string> ReadVersionNote(int fd, std::int64_t length) {
+namespace {
+
+std::optional<std::string> ReadNote(int fd, std::int64_t length, std::uint32_t type) {
   const ProgramFormat format = FormatOfProgram(fd);
-  if (format == ProgramFormat::Pe) return ReadPeVersionNote(fd, length);
+  if (format == ProgramFormat::Pe) return ReadPeNote(fd, length, type);
   if (format == ProgramFormat::Page) {
+    // A page's viewer names its version in the page, and nothing else.
+    if (type != VersionNoteType) return std::nullopt;
     std::string viewer(static_cast<std::size_t>(std::clamp<std::int64_t>(length, 0, MaxPageViewerLength)), '\0');
     if (!ReadExactlyAt(fd, viewer.data(), viewer.size(), 0)) return std::nullopt;
     return PageVersion(viewer);
@@ -166,12 +171,33 @@ std::optional<std::string> ReadVersionNote(int fd, std::int64_t length) {
     if (!ReadExactlyAt(fd, notes.data(), notes.size(), static_cast<std::int64_t>(segment.Offset))) {
       return std::nullopt;
     }
-    if (auto version = FindVersionIn(notes, elf->BigEndian)) return version;
+    if (auto note = FindNoteIn(notes, elf->BigEndian, type)) return note;
   }
   return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<std::string> ReadVersionNote(int fd, std::int64_t length) {
+  return ReadNote(fd, length, VersionNoteType);
+}
+
+bool ViewerReadsUtf8(int fd, std::int64_t length) {
+  return ReadNote(fd, length, CharsetNoteType) == std::string(CharsetNoteText);
+}
+
 namespace {
+
+// The character set the text's first bytes name; a text too short for the
+// mark, or one that cannot be read here, is code page 437, as the viewer
+// takes it.
+TextCharset ReadCharset(int fd, const PackedFile& file) {
+  char first[Utf8TextMark.size()] = {};
+  const auto count = static_cast<std::size_t>(
+      std::min<std::int64_t>(file.TextLength(), static_cast<std::int64_t>(sizeof first)));
+  if (!ReadExactlyAt(fd, first, count, file.TextStart())) return TextCharset::CodePage437;
+  return CharsetOfText({first, count});
+}
 
 // A page: its layout checked whole, the two blocks decoded from the start
 // of its document.
@@ -196,6 +222,14 @@ PackedFileReading ReadPackedPage(int fd, std::int64_t fileSize) {
   std::memcpy(file.RecordBytes.data(), blocks.data(), file.RecordBytes.size());
   std::memcpy(file.PasswordBlock.data(), blocks.data() + DefaultsRecordSize, file.PasswordBlock.size());
   file.ViewerVersion = ReadVersionNote(fd, file.ViewerLength);
+  // The text's first bytes follow the two blocks in the document.
+  const std::int64_t markEnd = std::min<std::int64_t>(layout->DocumentLength,
+                                                      std::int64_t{AppendedBlocksSize} + std::int64_t{Utf8TextMark.size()});
+  std::string first;
+  if (ForEachDocumentPiece(*layout, PageReader(fd), AppendedBlocksSize, markEnd,
+                           [&](std::string_view piece) { first += piece; })) {
+    file.Charset = CharsetOfText(first);
+  }
   return {file, {}};
 }
 
@@ -237,6 +271,7 @@ PackedFileReading ReadPackedFile(int fd) {
     return {std::nullopt, std::string("cannot read it: ") + std::strerror(errno)};
   }
   file.ViewerVersion = ReadVersionNote(fd, file.ViewerLength);
+  file.Charset = ReadCharset(fd, file);
   return {file, {}};
 }
 

@@ -17,6 +17,7 @@
 #include "format/defaults_record.h"
 #include "format/page.h"
 #include "format/pe_length.h"
+#include "format/text_charset.h"
 
 namespace vellorin::pack {
 
@@ -35,6 +36,7 @@ struct PackedFile {
   std::array<std::uint8_t, DefaultsRecordSize> RecordBytes{};
   std::array<std::uint8_t, PasswordBlockSize> PasswordBlock{};
   std::optional<std::string> ViewerVersion;  // from the viewer's version note
+  TextCharset Charset = TextCharset::CodePage437;  // as the text's first bytes say
 
   DefaultsRecord Defaults() const;
   std::int64_t TextStart() const { return ViewerLength + static_cast<std::int64_t>(AppendedBlocksSize); }
@@ -82,6 +84,10 @@ std::optional<std::int64_t> ProgramLength(int fd, std::int64_t fileSize);
 // ELF note segment, or in a PE program's ".version" section), when it has
 // one whose text is printable.
 std::optional<std::string> ReadVersionNote(int fd, std::int64_t length);
+
+// Whether the program in the first length bytes of fd names UTF-8 among
+// the character sets it reads, in a note beside its version.
+bool ViewerReadsUtf8(int fd, std::int64_t length);
 
 // Hands the bytes from begin to end of fd to take, piece by piece. False,
 // with errno set, when a read fails or the file ends early.

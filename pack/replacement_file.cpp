@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -109,6 +110,14 @@ void ReplacementFile::Write(std::string_view bytes) {
     sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_), SYNC_FILE_RANGE_WRITE);
     started_ = written_;
   }
+}
+
+void ReplacementFile::TakeBackTo(std::size_t size) {
+  if (ftruncate(fd_, static_cast<off_t>(size)) != 0 || lseek(fd_, static_cast<off_t>(size), SEEK_SET) < 0) {
+    Fail("write");
+  }
+  written_ = size;
+  started_ = std::min(started_, size);
 }
 
 void ReplacementFile::Finish(mode_t mode, uid_t uid, gid_t gid) {

@@ -28,6 +28,13 @@ class ReplacementFile {
   ~ReplacementFile();
 
   void Write(std::string_view bytes);
+  // How many bytes were written.
+  std::size_t Written() const { return written_; }
+  // Whether what was written can be taken back: a device, a pipe or
+  // standard output has it already.
+  bool CanTakeBack() const { return !direct_; }
+  // Throws away every byte from size on, and writes on from there.
+  void TakeBackTo(std::size_t size);
   // Gives the file its mode (and owner, when uid is not -1) and waits for it
   // to reach the disk; a device or pipe keeps its own. Throws Failure.
   void Finish(mode_t mode, uid_t uid = static_cast<uid_t>(-1), gid_t gid = static_cast<gid_t>(-1));

@@ -6,8 +6,10 @@
 #include <memory>
 
 #include "kit/text/cp437.h"
+#include "pack/code_page_fit.h"
 #include "pack/failure.h"
 #include "pack/inputs.h"
+#include "pack/reread_input.h"
 #include "pack/text_encoding.h"
 #include "pack/typographic_stand_ins.h"
 
@@ -82,7 +84,8 @@ std::string CharactersHave(std::uint64_t count) {
 std::string Label(const std::string& input) { return input == "-" ? "standard input" : input; }
 
 // The first bytes of the text, as many as the guess at its encoding looks at.
-std::string ReadStart(InputFile& file) {
+template <typename Input>
+std::string ReadStart(Input& file) {
   std::string start(GuessSampleSize, '\0');
   std::size_t used = 0;
   while (used < start.size()) {
@@ -101,17 +104,23 @@ std::vector<std::string> PackRaw(InputFile& file, const TextOptions& options, co
   while (const std::size_t n = file.Read(piece.data(), piece.size())) {
     const std::string_view bytes(piece.data(), n);
     check.Piece(bytes);
-    sink(bytes);
+    sink.Write(bytes);
   }
   return check.Warnings();
 }
 
+// A code page conversion met a character the set lacks: the text is a
+// UTF-8 document.
+struct NotCodePage {};
+
 // The text through its decoder, when it is not UTF-8, and the conversion.
 class ConvertingReader {
  public:
-  ConvertingReader(const std::string& input, const TextOptions& options, Utf16Shape shape)
-      : label_(Label(input)), options_(options), shape_(shape), converter_(options.Codes) {
+  ConvertingReader(const std::string& input, const TextOptions& options, Utf16Shape shape, TextCharset charset,
+                   bool stopAtMiss)
+      : label_(Label(input)), options_(options), shape_(shape), converter_(options.Codes, charset) {
     if (!options.Encoding.empty()) decoder_ = std::make_unique<EncodingDecoder>(options.Encoding);
+    if (stopAtMiss) converter_.StopAtFirstMiss();
   }
 
   void Feed(std::string_view bytes, const TextSink& sink) {
@@ -134,7 +143,7 @@ class ConvertingReader {
     }
     out_.clear();
     if (!converter_.Finish(out_)) Refuse();
-    sink(out_);
+    sink.Write(out_);
   }
 
   const TextConverter& Converter() const { return converter_; }
@@ -143,10 +152,13 @@ class ConvertingReader {
   void Convert(std::string_view utf8, const TextSink& sink) {
     out_.clear();
     if (!converter_.Feed(utf8, out_)) Refuse();
-    sink(out_);
+    sink.Write(out_);
   }
 
-  [[noreturn]] void Refuse() const { throw Failure{NotUtf8Message(label_, shape_, converter_.Report())}; }
+  [[noreturn]] void Refuse() const {
+    if (converter_.Missed()) throw NotCodePage{};
+    throw Failure{NotUtf8Message(label_, shape_, converter_.Report())};
+  }
 
   // Counted in the characters decoded before the bad bytes, the only
   // measure the encoding and the converted text share.
@@ -164,23 +176,93 @@ class ConvertingReader {
   std::string out_;
 };
 
+// Whether a text packed without --charset fits code page 437: looked at as
+// far as it takes to tell, through its decoder when it is not UTF-8.
+bool FitsCodePage(RereadInput& source, std::string_view start, const TextOptions& options) {
+  CodePageFit fit;
+  std::unique_ptr<EncodingDecoder> decoder;
+  if (!options.Encoding.empty()) decoder = std::make_unique<EncodingDecoder>(options.Encoding);
+  std::string utf8;
+  const auto look = [&](std::string_view bytes) {
+    if (!decoder) return fit.Piece(bytes);
+    utf8.clear();
+    const bool decoded = decoder->Feed(bytes, utf8);
+    const CodePageFit::Verdict verdict = fit.Piece(utf8);
+    return decoded ? verdict : CodePageFit::Verdict::NotUtf8;
+  };
+  CodePageFit::Verdict verdict = look(start);
+  std::string piece(kPieceSize, '\0');
+  while (verdict == CodePageFit::Verdict::Open) {
+    const std::size_t n = source.Read(piece.data(), piece.size());
+    verdict = n == 0 ? fit.Finish() : look({piece.data(), n});
+  }
+  // A text that is not what it claims to be goes to the conversion, which
+  // refuses it where it goes wrong.
+  return verdict != CodePageFit::Verdict::DoesNot;
+}
+
+// The character set of the document: the one asked for; code page 437 for
+// a viewer that shows nothing else; else the one the text needs, which may
+// take reading it all (a text in another script shows itself at its first
+// such character) and then reading it again.
+TextCharset ChooseCharset(RereadInput& source, std::string_view start, const TextOptions& options,
+                          const std::string& input) {
+  TextCharset charset = TextCharset::CodePage437;
+  if (options.Charset == PackCharset::Utf8) {
+    charset = TextCharset::Utf8;
+  } else if (options.Charset == PackCharset::Auto && options.ViewerReadsUtf8) {
+    charset = FitsCodePage(source, start, options) ? TextCharset::CodePage437 : TextCharset::Utf8;
+    source.Rewind();
+  }
+  if (charset == TextCharset::Utf8 && !options.ViewerReadsUtf8) {
+    throw Failure{Label(input) + ": the text is UTF-8, which this viewer cannot show (it shows code page 437 "
+                                 "only); pack it with a viewer of this vellorin-pack, or with --charset cp437"};
+  }
+  return charset;
+}
+
+// The whole text through one conversion, from the start already read.
+std::vector<std::string> Convert(RereadInput& source, std::string_view start, const std::string& input,
+                                 const TextOptions& options, Utf16Shape shape, TextCharset charset, bool stopAtMiss,
+                                 const TextSink& sink) {
+  ConvertingReader reader(input, options, shape, charset, stopAtMiss);
+  reader.Feed(start, sink);
+  std::string piece(kPieceSize, '\0');
+  while (const std::size_t n = source.Read(piece.data(), piece.size())) reader.Feed({piece.data(), n}, sink);
+  reader.Finish(sink);
+  std::vector<std::string> warnings = ConversionWarnings(reader.Converter().Report());
+  for (std::string& warning : reader.Converter().CodeTally().Warnings()) warnings.push_back(std::move(warning));
+  return warnings;
+}
+
 std::vector<std::string> PackConverted(InputFile& file, const std::string& input, const TextOptions& options,
                                        const TextSink& sink) {
-  const std::string start = ReadStart(file);
+  const bool choose = options.Charset == PackCharset::Auto && options.ViewerReadsUtf8;
+  // A file whose output can be taken back is converted straight away, as
+  // code page 437 until it shows itself a UTF-8 document; anything else is
+  // looked at first.
+  const bool tryCodePage = choose && file.CanRewind() && sink.Restart;
+  RereadInput source(file, choose && !tryCodePage);
+  std::string start = ReadStart(source);
   const Utf16Shape shape = options.Encoding.empty() ? GuessUtf16(start) : Utf16Shape::None;
   // NULs between Latin letters are valid UTF-8, and would show as blanks
   // between the letters: refused before anything is converted.
   if (shape == Utf16Shape::LittleEndian || shape == Utf16Shape::BigEndian) {
     throw Failure{Label(input) + ": " + Utf16Advice(shape)};
   }
-  ConvertingReader reader(input, options, shape);
-  reader.Feed(start, sink);
-  std::string piece(kPieceSize, '\0');
-  while (const std::size_t n = file.Read(piece.data(), piece.size())) reader.Feed({piece.data(), n}, sink);
-  reader.Finish(sink);
-  std::vector<std::string> warnings = ConversionWarnings(reader.Converter().Report());
-  for (std::string& warning : reader.Converter().CodeTally().Warnings()) warnings.push_back(std::move(warning));
-  return warnings;
+  if (tryCodePage) {
+    try {
+      return Convert(source, start, input, options, shape, TextCharset::CodePage437, true, sink);
+    } catch (const NotCodePage&) {
+      sink.Restart();
+      file.Rewind();
+      start = ReadStart(source);
+      return Convert(source, start, input, options, shape, TextCharset::Utf8, false, sink);
+    }
+  }
+  const TextCharset charset = ChooseCharset(source, start, options, input);
+  if (choose) start = ReadStart(source);  // the text from its first byte again
+  return Convert(source, start, input, options, shape, charset, false, sink);
 }
 
 }  // namespace

@@ -15,17 +15,33 @@
 
 namespace vellorin::pack {
 
+// The character set a text is packed in: UTF-8 when it has a character
+// that code page 437 lacks and the viewer shows UTF-8, else code page 437
+// (as every text was before UTF-8 documents); or the one asked for.
+enum class PackCharset { Auto, CodePage437, Utf8 };
+
 struct TextOptions {
   bool Raw = false;       // byte for byte, unconverted
   std::string Encoding;   // what the text is written in; empty: UTF-8
   CodeCharacters Codes{}; // the code characters of the settings it is packed with
+  PackCharset Charset = PackCharset::Auto;
+  bool ViewerReadsUtf8 = true;  // the viewer it goes behind shows UTF-8 documents
 };
 
 // Where the packed text goes, piece by piece.
-using TextSink = std::function<void(std::string_view)>;
+struct TextSink {
+  std::function<void(std::string_view)> Write;
+  // Throws away all that Write was given, for a text packed again from its
+  // start; empty where the output cannot take back what it got (standard
+  // output, a device).
+  std::function<void()> Restart;
+};
 
 // Reads the text of input (a file, or "-" for standard input) piece by piece
 // and hands what it becomes to sink, so that no text is ever held whole.
+// Without --charset, a file is converted to code page 437 until a character
+// that the set lacks shows it to be a UTF-8 document, and then again from
+// its start; any other input is first looked at that far.
 // A byte that is not UTF-8, or not in the named encoding, is refused as soon
 // as it is read, with where it stands; so is a text in the shape of UTF-16.
 // Returns the warnings about the text, one a line, for the caller to show

@@ -1,8 +1,10 @@
 #include "pack/text_conversion.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "kit/text/cp437.h"
+#include "kit/text/unicode_properties.h"
 
 namespace vellorin::pack {
 namespace {
@@ -64,7 +66,8 @@ void CharacterNotes::Note(char32_t c, const TextPosition& at) {
   if (Sample.size() < SampleSize && Sample.find(c) == std::u32string::npos) Sample.push_back(c);
 }
 
-TextConverter::TextConverter(const CodeCharacters& codes) : tally_(codes) {
+TextConverter::TextConverter(const CodeCharacters& codes, TextCharset charset)
+    : charset_(charset), markPending_(charset == TextCharset::Utf8), tally_(codes) {
   // Code characters leave the fast path, so that each is noted.
   for (int byte = 0; byte < 256; ++byte) {
     plain_[byte] = IsPlain(static_cast<std::uint8_t>(byte)) &&
@@ -93,6 +96,10 @@ std::size_t TextConverter::PlainLength(const std::uint8_t* bytes, std::size_t si
 
 bool TextConverter::Feed(std::string_view piece, std::string& out) {
   if (failed_) return false;
+  if (markPending_) {
+    out += Utf8TextMark;
+    markPending_ = false;
+  }
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(piece.data());
   std::size_t i = 0;
   while (i < piece.size()) {
@@ -109,15 +116,21 @@ bool TextConverter::Feed(std::string_view piece, std::string& out) {
       const bool nextIsBoundary = need_ <= 1 && NextIsBoundary(bytes, i + 1, piece.size());
       if (!DecodeByte(bytes[i++], nextIsBoundary, out)) return false;
     }
+    if (missed_) return false;
   }
   return true;
 }
 
 bool TextConverter::Finish(std::string& out) {
   if (failed_) return false;
+  if (markPending_) {
+    out += Utf8TextMark;
+    markPending_ = false;
+  }
   if (need_ > 0) return Refuse(lead_);  // the text ends inside a character
   composer_.Flush(settled_);
   LayOutSettled(out);
+  if (missed_) return false;
   if (!endsWithLineEnd_) LineEnd(out);
   return true;
 }
@@ -270,8 +283,20 @@ void TextConverter::Tab(const TextPosition& at, std::string& out) {
 
 // Step 4: the character in the target set.
 void TextConverter::Encode(const TextChar& t, std::string& out) {
+  if (charset_ == TextCharset::Utf8 && t.Char >= 0x80) {
+    // Code characters are single bytes: no character of more can be one.
+    cp437::AppendCodePoint(out, t.Char);
+    column_ += static_cast<std::size_t>(std::max(unicode::DisplayWidth(t.Char), 0));
+    paragraphStart_ = false;
+    endsWithLineEnd_ = false;
+    return;
+  }
   const std::size_t before = out.size();
   const Rendering rendering = target_.Put(t.Char, out);
+  if (rendering != Rendering::Exact && stopAtMiss_) {
+    missed_ = true;
+    failed_ = true;
+  }
   if (rendering == Rendering::Replaced) report_.Replaced.Note(t.Char, t.At);
   if (rendering == Rendering::StandIn) report_.StoodIn.Note(t.Char, t.At);
   if (out.size() == before) return;  // a stand-in of nothing, such as a zero-width space
@@ -288,8 +313,8 @@ void TextConverter::Account(std::uint8_t byte, const TextPosition& at) {
   if (effect != CodeEffect::Hidden) ++column_;
 }
 
-ConvertedText ConvertText(std::string_view text, const CodeCharacters& codes) {
-  TextConverter converter(codes);
+ConvertedText ConvertText(std::string_view text, const CodeCharacters& codes, TextCharset charset) {
+  TextConverter converter(codes, charset);
   ConvertedText converted;
   if (!converter.Feed(text, converted.bytes) || !converter.Finish(converted.bytes)) converted.bytes.clear();
   converted.report = converter.Report();

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "format/text_charset.h"
 #include "pack/code_characters.h"
 #include "pack/composed_form.h"
 #include "pack/cp437_target.h"
@@ -52,14 +53,17 @@ struct ConversionReport {
 //      paragraph for it, and any other becomes the spaces to the next TAB
 //      stop, as the reader will see the line (code characters that switch
 //      colours take no column);
-//   4. the target character set: code page 437, a typographic stand-in, or
-//      '?' (each counted for the warnings), and every code character noted.
+//   4. the target character set: for a code page 437 document its byte, a
+//      typographic stand-in, or '?' (each counted for the warnings); for a
+//      UTF-8 document the character itself, behind the mark that opens the
+//      text, its columns counted as it is displayed (a wide character two, a
+//      mark none). Every code character is noted.
 // A text that does not end with a line end gets one, since the viewer
 // leaves the last byte of such a text off the screen; an empty text becomes
 // one empty paragraph, which the viewer can open.
 class TextConverter {
  public:
-  explicit TextConverter(const CodeCharacters& codes = {});
+  explicit TextConverter(const CodeCharacters& codes = {}, TextCharset charset = TextCharset::CodePage437);
 
   // Converts the next piece, appending what is settled to out. False once a
   // byte is not UTF-8: Report().Invalid says where, and nothing more is taken.
@@ -67,6 +71,12 @@ class TextConverter {
   // The end of the text: what was held back, and the final line end. False
   // when the text ends inside a UTF-8 character.
   bool Finish(std::string& out);
+
+  // A code page 437 conversion that stops, Feed and Finish returning false,
+  // at the first character the set lacks: the text is then to be packed as
+  // a UTF-8 document instead, and Missed() says so.
+  void StopAtFirstMiss() { stopAtMiss_ = true; }
+  bool Missed() const { return missed_; }
 
   const ConversionReport& Report() const { return report_; }
   const CodeCharacterTally& CodeTally() const { return tally_; }
@@ -112,6 +122,10 @@ class TextConverter {
   bool paragraphStart_ = true;  // nothing written since the last line end
   bool endsWithLineEnd_ = false;
   // 4. the target character set
+  TextCharset charset_;
+  bool markPending_;  // a UTF-8 document's mark is yet to be written
+  bool stopAtMiss_ = false;
+  bool missed_ = false;
   Cp437Target target_;
   CodeCharacterTally tally_;
   ConversionReport report_;
@@ -123,7 +137,8 @@ struct ConvertedText {
 };
 
 // A whole text at once.
-ConvertedText ConvertText(std::string_view utf8, const CodeCharacters& codes = {});
+ConvertedText ConvertText(std::string_view utf8, const CodeCharacters& codes = {},
+                          TextCharset charset = TextCharset::CodePage437);
 
 // The way back: the stored text of a self-displaying file as UTF-8 with LF
 // line ends, fed piece by piece so that no text is ever held whole. Packing

@@ -27,7 +27,8 @@ DocViewer Viewer;
 
 bool DocViewer::Open(std::uint16_t bufferSize, std::uint16_t reserve, std::int64_t textStart,
                      const WindowBytes& window, const std::array<std::uint8_t, 4>& colours,
-                     const std::array<std::uint8_t, 4>& codes, const std::string& fileName) {
+                     const std::array<std::uint8_t, 4>& codes, const std::string& fileName,
+                     TextCharset charset) {
   // A document that cannot be opened is the caller's to report.
   FileOpen = false;
   if (DocFile.Open(fileName) != 0) return false;
@@ -55,7 +56,7 @@ bool DocViewer::Open(std::uint16_t bufferSize, std::uint16_t reserve, std::int64
   TextBuffer.assign(static_cast<std::size_t>(BufferSize) + 1, 0);
   ScanPos = 0;
   Scroller = TextScroller::New(window, colours, codes, static_cast<std::uint16_t>(Reserve + 500),
-                               HighWater, TextStart, LastBlockStart, TextEnd, fileName);
+                               HighWater, TextStart, LastBlockStart, TextEnd, fileName, charset);
   // The document stays open for the whole showing.
   if (const int err = DocFile.Open(fileName); err != 0) kit::RuntimeErrorFromErrno(err, kSiteReopen);
   return true;

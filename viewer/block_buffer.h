@@ -48,7 +48,8 @@ class DocViewer {
   // (no object; nothing is reported).
   bool Open(std::uint16_t bufferSize, std::uint16_t reserve, std::int64_t textStart,
             const WindowBytes& window, const std::array<std::uint8_t, 4>& colours,
-            const std::array<std::uint8_t, 4>& codes, const std::string& fileName);
+            const std::array<std::uint8_t, 4>& codes, const std::string& fileName,
+            TextCharset charset = TextCharset::CodePage437);
   // Shows the text from position until the reader leaves.
   void ShowFrom(std::int64_t position);
   // Carries out one block request; returns the shift of the buffer's indexes.

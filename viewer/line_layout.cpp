@@ -45,6 +45,12 @@ int TextScroller::CodeIndex(std::uint8_t byte) const { return codeOf_[byte]; }
 void TextScroller::WriteCell(std::uint8_t row, int cell, std::uint8_t character) {
   if (cell < 1 || cell > Width) return;  // only a window narrower than 8 columns gets here
   DrawPos = static_cast<std::uint16_t>(RowOffset[row - 1] + 2 * (cell - 1));
+  if (Utf8) {
+    // Through the kit, which clears any wide character the cell was part of.
+    kit::WriteAt(std::string_view(reinterpret_cast<const char*>(&character), 1), WinY1 + row - 1,
+                 WinX1 + cell - 1, CurrentAttr);
+    return;
+  }
   (*video_)[DrawPos] = character;
   (*video_)[DrawPos + 1] = CurrentAttr;
 }
@@ -96,6 +102,10 @@ void TextScroller::DrawRow(std::uint8_t row) {
 
 // Slot 4: consumes one row's worth of text after ScanPos.
 void TextScroller::MeasureRow() {
+  if (Utf8) {
+    MeasureUtf8Row();
+    return;
+  }
   std::int32_t columns = 0;
   const std::int32_t tabLimit = RowCount + 2;
   LastSpace = NoSpace;
@@ -143,6 +153,10 @@ void TextScroller::MeasureRow() {
 
 // Slot 5: paints the row's characters after ScanPos, then blanks the rest.
 void TextScroller::PaintRow(std::uint8_t row) {
+  if (Utf8) {
+    PaintUtf8Row(row);
+    return;
+  }
   int cell = 0;
   if (IndentTab) {
     for (int c = 1; c <= 3; ++c) WriteCell(row, c, kBlank);
@@ -172,6 +186,7 @@ void TextScroller::PaintRow(std::uint8_t row) {
 
 // Slot 6: the amount, 0 or negative, that moves the top up by `lines` rows.
 std::int32_t TextScroller::LinesBack(std::uint8_t lines) {
+  if (Utf8) return Utf8LinesBack(lines);
   const std::int32_t span = lines == 1 ? Width : Cells;
   EndReached = false;
   const auto top = static_cast<std::uint16_t>(TopOffset);

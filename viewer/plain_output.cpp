@@ -27,7 +27,8 @@ bool IsCode(std::uint8_t c, const std::array<std::uint8_t, 4>& codes) {
 }  // namespace
 
 std::string PlainTextPiece(std::string_view piece, const std::array<std::uint8_t, 4>& codes,
-                           bool& pendingCr) {
+                           bool& pendingCr, TextCharset charset) {
+  const bool utf8 = charset == TextCharset::Utf8;
   std::string out;
   out.reserve(piece.size() + piece.size() / 2);
   for (char ch : piece) {
@@ -41,12 +42,14 @@ std::string PlainTextPiece(std::string_view piece, const std::array<std::uint8_t
     }
     if (c == '\r') {
       pendingCr = true;  // a CR LF pair is one line end; a lone CR is dropped
-    } else if (IsCode(c, codes)) {
-      continue;
+    } else if (IsCode(c, codes) && (!utf8 || c < 0x80)) {
+      continue;  // in UTF-8 only an ASCII byte can be one: others are parts of characters
     } else if (c == '\t' || c == '\n' || c == '\f') {
       out.push_back(static_cast<char>(c));
     } else if (c == 0) {
       out.push_back(' ');
+    } else if (utf8) {
+      out.push_back(ch);
     } else {
       cp437::AppendUtf8(out, c);
     }
@@ -57,11 +60,11 @@ std::string PlainTextPiece(std::string_view piece, const std::array<std::uint8_t
 void WritePlainText(const StubImage& image, const std::array<std::uint8_t, 4>& codes) {
   BlockFile file;
   if (const int err = file.Open(image.ExePath); err != 0) kit::RuntimeErrorFromErrno(err, kSiteOpen);
-  file.Seek(image.TextStart(), kSiteSeek);
+  file.Seek(image.ShownTextStart(), kSiteSeek);
   std::vector<char> block(65536);
   bool pendingCr = false;
   while (const std::size_t got = file.Read(block.data(), block.size(), kSiteRead)) {
-    WriteStandardOutput(PlainTextPiece({block.data(), got}, codes, pendingCr), kSiteWrite);
+    WriteStandardOutput(PlainTextPiece({block.data(), got}, codes, pendingCr, image.Charset), kSiteWrite);
   }
 }
 

@@ -23,8 +23,8 @@ void ShowingCycle() {
     }
     // Whether Open succeeded is not tested: after a failed open, ShowFrom
     // positions a file that is not open and the run ends with error 103.
-    Viewer.Open(kBufferSize, kReserve, stub.Image.TextStart(), stub.TextRect, stub.TextColours,
-                stub.CodeChars, stub.Image.ExePath);
+    Viewer.Open(kBufferSize, kReserve, stub.Image.ShownTextStart(), stub.TextRect, stub.TextColours,
+                stub.CodeChars, stub.Image.ExePath, stub.Image.Charset);
     Viewer.ShowFrom(0);
     Viewer.Close();
   } while (stub.PrintRequested);

@@ -18,6 +18,7 @@ constexpr ErrorSite kSiteSeek{0x0001, 0x0025};
 constexpr ErrorSite kSiteReadRecord{0x0001, 0x0038};
 constexpr ErrorSite kSiteReadPassword{0x0001, 0x004B};
 constexpr ErrorSite kSiteClose{0x0001, 0x005E};
+constexpr ErrorSite kSiteReadMark{0x0001, 0x0071};
 
 // The record and the password block, read from behind the stub.
 void ReadAppendedBlocks(StubState& stub) {
@@ -27,6 +28,11 @@ void ReadAppendedBlocks(StubState& stub) {
   file.ReadExactly(&stub.Defaults, DefaultsRecordSize, kSiteReadRecord);
   std::array<char, PasswordBlockSize> block{};
   file.ReadExactly(block.data(), block.size(), kSiteReadPassword);
+  // The text's first bytes say its character set; a shorter text has none
+  // but code page 437.
+  std::array<char, Utf8TextMark.size()> first{};
+  const std::size_t got = file.Read(first.data(), first.size(), kSiteReadMark);
+  stub.Image.Charset = CharsetOfText({first.data(), got});
   file.Close(kSiteClose);
   // A length byte beyond 20 cannot come from a packing tool; reading past the
   // block for it would take bytes of the text as the password.
@@ -119,7 +125,7 @@ void RunStub(const StubImage& image, int argc, const char* const* argv) {
   }
   if (image.PlainOutput) {
     const DefaultsRecord& d = stub.Defaults;
-    WritePlainText(image, {d.Color1Code, d.Color2Code, d.Color3Code, d.Color4Code});
+    WritePlainText(stub.Image, {d.Color1Code, d.Color2Code, d.Color3Code, d.Color4Code});
     kit::Halt(0);
   }
   stub.SavedAttr = kit::TextAttribute();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "format/defaults_record.h"
+#include "format/text_charset.h"
 
 namespace vellorin::stub {
 
@@ -17,7 +18,14 @@ struct StubImage {
   // Standard output is a file or a pipe: write the text plainly instead of
   // showing it, as a pager would.
   bool PlainOutput = false;
+  // As the text's first bytes say; the start-up reads them.
+  TextCharset Charset = TextCharset::CodePage437;
   std::int64_t TextStart() const { return StubSize + static_cast<std::int64_t>(AppendedBlocksSize); }
+  // Where the text that is shown and printed begins: after the mark of a
+  // UTF-8 text.
+  std::int64_t ShownTextStart() const {
+    return TextStart() + (Charset == TextCharset::Utf8 ? static_cast<std::int64_t>(Utf8TextMark.size()) : 0);
+  }
 };
 
 struct StubState {

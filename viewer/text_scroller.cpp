@@ -52,9 +52,10 @@ TextScroller::TextScroller(const WindowBytes& window, const std::array<std::uint
                            const std::array<std::uint8_t, 4>& codes, std::uint16_t lowWater,
                            std::uint16_t highWater, std::int64_t textStart,
                            std::int64_t lastBlockStart, std::int64_t textEnd,
-                           const std::string& fileName)
+                           const std::string& fileName, TextCharset charset)
     : CursorWindow(window) {
   InitTextLevel(colours, codes, lowWater, highWater, textStart, textEnd);
+  Utf8 = charset == TextCharset::Utf8;
   InitBottomLevel(lastBlockStart, fileName);
 }
 
@@ -129,18 +130,19 @@ void TextScroller::InitBottomLevel(std::int64_t lastBlockStart, const std::strin
   // would start the view after the end of the text. It starts on that byte.
   BottomOffset = static_cast<std::int32_t>(
       std::min<std::int64_t>(BottomOffset, std::max<std::int64_t>(TextEnd - lastBlockStart, 0)));
-  file.Close(kSiteBottomClose);
   BottomPos = lastBlockStart + BottomOffset;
+  if (Utf8) AlignBottomToCluster(file);
+  file.Close(kSiteBottomClose);
 }
 
 Owned<TextScroller> TextScroller::New(
     const WindowBytes& window, const std::array<std::uint8_t, 4>& colours,
     const std::array<std::uint8_t, 4>& codes, std::uint16_t lowWater, std::uint16_t highWater,
     std::int64_t textStart, std::int64_t lastBlockStart, std::int64_t textEnd,
-    const std::string& fileName) {
+    const std::string& fileName, TextCharset charset) {
   // Running out of memory ends the run with error 203 (the stub's new handler).
   return MakeOwned<TextScroller>(window, colours, codes, lowWater, highWater, textStart,
-                                        lastBlockStart, textEnd, fileName);
+                                        lastBlockStart, textEnd, fileName, charset);
 }
 
 }  // namespace vellorin::stub

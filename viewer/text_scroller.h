@@ -20,8 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "format/text_charset.h"
+#include "kit/cluster_table.h"
 #include "kit/screen.h"
 #include "viewer/owned.h"
+
+namespace vellorin {
+class BlockFile;
+}
 
 namespace vellorin::stub {
 
@@ -110,7 +116,8 @@ class TextScroller : public CursorWindow {
   TextScroller(const WindowBytes& window, const std::array<std::uint8_t, 4>& colours,
                const std::array<std::uint8_t, 4>& codes, std::uint16_t lowWater,
                std::uint16_t highWater, std::int64_t textStart, std::int64_t lastBlockStart,
-               std::int64_t textEnd, const std::string& fileName);
+               std::int64_t textEnd, const std::string& fileName,
+               TextCharset charset = TextCharset::CodePage437);
 
   // Outermost level: the object on the heap.
   static Owned<TextScroller> New(const WindowBytes& window,
@@ -118,7 +125,8 @@ class TextScroller : public CursorWindow {
                                            const std::array<std::uint8_t, 4>& codes,
                                            std::uint16_t lowWater, std::uint16_t highWater,
                                            std::int64_t textStart, std::int64_t lastBlockStart,
-                                           std::int64_t textEnd, const std::string& fileName);
+                                           std::int64_t textEnd, const std::string& fileName,
+                                           TextCharset charset = TextCharset::CodePage437);
 
   // Slot 2: how many characters the top row moves for LastCommand.
   virtual std::int32_t StepSize();
@@ -169,6 +177,8 @@ class TextScroller : public CursorWindow {
   // widening keeps the backward measurement's start value exact.
   std::int32_t PageCount, RowCount, LastSpace;
   bool IndentTab, EndReached;
+  // The text is UTF-8 (utf8_layout.cpp lays it out), not code page 437.
+  bool Utf8 = false;
 
   // LastSpace's "none".
   static constexpr std::int32_t NoSpace = -0x7FFFFFFF;
@@ -184,6 +194,25 @@ class TextScroller : public CursorWindow {
   void WriteCell(std::uint8_t row, int cell, std::uint8_t character);
   void BlankCells(std::uint8_t row, int firstCell);
   int CodeIndex(std::uint8_t byte) const;
+
+  // The layout of UTF-8 text (utf8_layout.cpp).
+  struct Utf8Cluster {
+    std::array<char32_t, kit::ClusterTable::kLongest + 1> text;  // as shown; room for a base
+    std::uint8_t length = 0;
+    std::uint16_t bytes = 0;  // 0: nothing whole can be read there
+    int width = 0;
+  };
+  int Utf8CodeIndex(std::uint8_t x) const;
+  bool MeaningfulByte(std::uint8_t x) const;
+  std::uint32_t DataEnd(bool& textEnds) const;
+  Utf8Cluster ClusterAt(std::uint32_t at) const;
+  void MeasureUtf8Row();
+  void PaintUtf8Row(std::uint8_t row);
+  void WriteClusterCell(std::uint8_t row, int cell, const Utf8Cluster& cluster);
+  std::int32_t Utf8StartAtBlockEdge(std::int32_t p) const;
+  std::int32_t ParagraphEndBefore(std::int32_t from) const;
+  std::int32_t Utf8LinesBack(std::uint8_t lines);
+  void AlignBottomToCluster(BlockFile& file);
 
   // The backward measurement's line lengths: a growing list of 32-bit
   // lengths rather than a fixed table of small ones, so neither the number

@@ -248,6 +248,49 @@ void ConsoleBackend::DrawTooSmall() {
   SetConsoleCursorInfo(screen_, &cursor);
 }
 
+// Whether the console shows a row of the last picture already.
+bool ConsoleBackend::RowShown(int row) const {
+  const auto begin = static_cast<std::ptrdiff_t>(row * RowBytes);
+  const auto cell = static_cast<std::ptrdiff_t>(row * ScreenColumns);
+  return std::equal(lastVideo_.begin() + begin, lastVideo_.begin() + begin + RowBytes, shownVideo_.begin() + begin) &&
+         std::equal(lastUnicode_.cells.begin() + cell, lastUnicode_.cells.begin() + cell + ScreenColumns,
+                    shownUnicode_.begin() + cell);
+}
+
+// A row of the last picture as console cells. The console keeps one UTF-16
+// unit a cell: a wide character goes into its two cells as the console's
+// leading and trailing halves, one beyond the Basic Multilingual Plane as
+// the two halves of its surrogate pair; of a cluster only its first
+// character shows, and a narrow character beyond the plane as U+FFFD.
+void ConsoleBackend::FillRowCells(int row, CHAR_INFO* cells) const {
+  for (int column = 0; column < ScreenColumns; ++column) {
+    const int at = row * ScreenColumns + column;
+    // Blink is not shown: the console would take the bit for a bright background.
+    cells[column].Attributes = lastVideo_[at * 2 + 1] & 0x7F;
+    const char32_t value = lastUnicode_.cells[at];
+    if (value == UnicodeCells::Byte) {
+      cells[column].Char.UnicodeChar = static_cast<WCHAR>(cp437::ToUnicode(lastVideo_[at * 2]));
+      continue;
+    }
+    if (value == UnicodeCells::Covered) {
+      cells[column].Char.UnicodeChar = L' ';
+      continue;
+    }
+    const char32_t c = lastUnicode_.FirstCodePoint(value);
+    const bool wide = column + 1 < ScreenColumns && lastUnicode_.cells[at + 1] == UnicodeCells::Covered;
+    if (!wide) {
+      cells[column].Char.UnicodeChar = static_cast<WCHAR>(c <= 0xFFFF ? c : 0xFFFD);
+      continue;
+    }
+    const bool pair = c > 0xFFFF;
+    cells[column].Char.UnicodeChar = static_cast<WCHAR>(pair ? 0xD800 + ((c - 0x10000) >> 10) : c);
+    cells[column].Attributes |= COMMON_LVB_LEADING_BYTE;
+    cells[column + 1].Char.UnicodeChar = static_cast<WCHAR>(pair ? 0xDC00 + ((c - 0x10000) & 0x3FF) : c);
+    cells[column + 1].Attributes = static_cast<WORD>((lastVideo_[at * 2 + 3] & 0x7F) | COMMON_LVB_TRAILING_BYTE);
+    ++column;
+  }
+}
+
 // Writes the rows that changed since the last picture, as UTF-16 cells.
 void ConsoleBackend::Redraw(bool everything) {
   if (!fits_) {
@@ -258,23 +301,13 @@ void ConsoleBackend::Redraw(bool everything) {
   int first = ScreenRows;
   int last = -1;
   for (int row = 0; row < ScreenRows; ++row) {
-    const auto begin = static_cast<std::ptrdiff_t>(row * RowBytes);
-    if (shownValid_ && !everything &&
-        std::equal(lastVideo_.begin() + begin, lastVideo_.begin() + begin + RowBytes,
-                   shownVideo_.begin() + begin)) {
-      continue;
-    }
+    if (shownValid_ && !everything && RowShown(row)) continue;
     first = std::min(first, row);
     last = row;
   }
   if (last >= first) {
     std::array<CHAR_INFO, ScreenColumns * ScreenRows> cells{};
-    for (int i = 0; i < ScreenColumns * (last - first + 1); ++i) {
-      const std::size_t at = static_cast<std::size_t>(first * RowBytes + i * 2);
-      cells[i].Char.UnicodeChar = static_cast<WCHAR>(cp437::ToUnicode(lastVideo_[at]));
-      // Blink is not shown: the console would take the bit for a bright background.
-      cells[i].Attributes = lastVideo_[at + 1] & 0x7F;
-    }
+    for (int row = first; row <= last; ++row) FillRowCells(row, cells.data() + (row - first) * ScreenColumns);
     SMALL_RECT area{static_cast<SHORT>(left_), static_cast<SHORT>(top_ + first),
                     static_cast<SHORT>(left_ + ScreenColumns - 1), static_cast<SHORT>(top_ + last)};
     WriteConsoleOutputW(screen_, cells.data(),
@@ -282,6 +315,7 @@ void ConsoleBackend::Redraw(bool everything) {
                         &area);
   }
   shownVideo_ = lastVideo_;
+  shownUnicode_ = lastUnicode_.cells;
   shownValid_ = true;
   PlaceCursor();
 }
@@ -297,7 +331,12 @@ void ConsoleBackend::PlaceCursor() {
 }
 
 void ConsoleBackend::Present(const VideoMemory& video, CursorState cursor) {
+  PresentUnicode(video, UnicodeCells{}, cursor);
+}
+
+void ConsoleBackend::PresentUnicode(const VideoMemory& video, const UnicodeCells& unicode, CursorState cursor) {
   Activate();
+  lastUnicode_ = unicode;
   lastVideo_ = video;
   lastCursor_ = cursor;
   havePicture_ = true;

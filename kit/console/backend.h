@@ -46,6 +46,7 @@ class ConsoleBackend final : public Backend {
   std::uint8_t VideoMode() const override { return monochrome_ ? 7 : 3; }
   std::uint8_t StartAttribute() const override { return startAttribute_; }
   void Present(const VideoMemory& video, CursorState cursor) override;
+  void PresentUnicode(const VideoMemory& video, const UnicodeCells& unicode, CursorState cursor) override;
   void WriteShellText(std::string_view text) override;
   std::optional<std::uint16_t> ReadKey(bool wait) override;
   void ToneOn(unsigned hertz) override;
@@ -64,6 +65,8 @@ class ConsoleBackend final : public Backend {
   void Activate();
   void MeasureWindow();
   void Redraw(bool everything);
+  bool RowShown(int row) const;
+  void FillRowCells(int row, CHAR_INFO* cells) const;
   void DrawTooSmall();
   void FillSurround();
   void PlaceCursor();
@@ -83,6 +86,8 @@ class ConsoleBackend final : public Backend {
   std::vector<std::uint16_t> keys_;
   VideoMemory lastVideo_{};
   VideoMemory shownVideo_{};
+  UnicodeCells lastUnicode_;                       // the Unicode characters beside lastVideo_
+  decltype(UnicodeCells::cells) shownUnicode_{};  // and beside shownVideo_
   CursorState lastCursor_;
   bool havePicture_ = false;
   bool shownValid_ = false;

@@ -218,12 +218,23 @@ void TerminalBackend::Redraw() {
     return;
   }
   tooSmallShown_ = false;
-  WriteAll(renderer_.Update(lastVideo_, lastCursor_));
+  static const UnicodeCells kNoUnicode;
+  WriteAll(renderer_.Update(lastVideo_, lastUnicode_ != nullptr ? *lastUnicode_ : kNoUnicode, lastCursor_));
 }
 
 void TerminalBackend::Present(const VideoMemory& video, CursorState cursor) {
   Activate();
   lastVideo_ = video;
+  lastUnicode_ = nullptr;
+  lastCursor_ = cursor;
+  havePicture_ = true;
+  Redraw();
+}
+
+void TerminalBackend::PresentUnicode(const VideoMemory& video, const UnicodeCells& unicode, CursorState cursor) {
+  Activate();
+  lastVideo_ = video;
+  lastUnicode_ = &unicode;
   lastCursor_ = cursor;
   havePicture_ = true;
   Redraw();

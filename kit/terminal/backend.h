@@ -41,6 +41,7 @@ class TerminalBackend final : public Backend {
   std::uint8_t VideoMode() const override { return monochrome_ ? 7 : 3; }
   std::uint8_t StartAttribute() const override { return 0x07; }
   void Present(const VideoMemory& video, CursorState cursor) override;
+  void PresentUnicode(const VideoMemory& video, const UnicodeCells& unicode, CursorState cursor) override;
   void WriteShellText(std::string_view text) override;
   std::optional<std::uint16_t> ReadKey(bool wait) override;
   void ToneOn(unsigned hertz) override;
@@ -79,6 +80,9 @@ class TerminalBackend final : public Backend {
   std::vector<std::uint16_t> decoded_;
   TerminalRenderer renderer_;
   VideoMemory lastVideo_{};
+  // The Unicode characters beside it: the kit's own, which stay as they
+  // are while the program waits, when a redraw may need them again.
+  const UnicodeCells* lastUnicode_ = nullptr;
   CursorState lastCursor_;
   bool havePicture_ = false;
   bool tooSmallShown_ = false;

@@ -199,7 +199,8 @@ void TerminalRenderer::HideCursor(std::string& out) {
 
 bool TerminalRenderer::CellNeedsWriting(const kit::VideoMemory& next, int row, int column) const {
   const int offset = row * kit::RowBytes + column * 2;
-  return !valid_ || shown_[offset] != next[offset] || shown_[offset + 1] != next[offset + 1];
+  return !valid_ || shown_[offset] != next[offset] || shown_[offset + 1] != next[offset + 1] ||
+         shownText_[offset / 2] != unicode_->cells[offset / 2];
 }
 
 // A terminal that wraps as soon as its last column is written, with no way
@@ -225,12 +226,15 @@ bool TerminalRenderer::CanErase(std::uint8_t attribute) const {
 
 // How many cells from this one on show a blank in the same colour. Erasing
 // them all costs the same as erasing a few, whether or not they changed.
-int TerminalRenderer::BlankRun(const kit::VideoMemory& next, int row, int column) {
+int TerminalRenderer::BlankRun(const kit::VideoMemory& next, int row, int column) const {
   const int first = row * kit::RowBytes + column * 2;
   int length = 0;
   while (column + length < kit::ScreenColumns) {
     const int offset = first + length * 2;
-    if (next[offset] != ' ' || next[offset + 1] != next[first + 1]) break;
+    if (next[offset] != ' ' || next[offset + 1] != next[first + 1] ||
+        unicode_->cells[offset / 2] != kit::UnicodeCells::Byte) {
+      break;
+    }
     ++length;
   }
   return length;
@@ -243,7 +247,7 @@ void TerminalRenderer::RewriteGap(std::string& out, const kit::VideoMemory& next
   std::string glyphs;
   for (int c = column_; c < column; ++c) {
     const int offset = row * kit::RowBytes + c * 2;
-    if (next[offset + 1] != attribute_) return;
+    if (next[offset + 1] != attribute_ || unicode_->cells[offset / 2] != kit::UnicodeCells::Byte) return;
     cp437::AppendUtf8(glyphs, next[offset]);
   }
   const std::size_t moveCost = Csi(column - column_, 'C').size();
@@ -253,8 +257,11 @@ void TerminalRenderer::RewriteGap(std::string& out, const kit::VideoMemory& next
 }
 
 bool TerminalRenderer::RowEquals(const kit::VideoMemory& next, int nextRow, int shownRow) const {
+  const auto& text = unicode_->cells;
   return std::equal(next.begin() + nextRow * kit::RowBytes, next.begin() + (nextRow + 1) * kit::RowBytes,
-                    shown_.begin() + shownRow * kit::RowBytes);
+                    shown_.begin() + shownRow * kit::RowBytes) &&
+         std::equal(text.begin() + nextRow * kit::ScreenColumns, text.begin() + (nextRow + 1) * kit::ScreenColumns,
+                    shownText_.begin() + shownRow * kit::ScreenColumns);
 }
 
 // Whether the terminal can move the rows of a region by this many, up
@@ -291,7 +298,9 @@ TerminalRenderer::Shift TerminalRenderer::FindShift(const kit::VideoMemory& next
     int runStart = -1;
     for (int row = 0; row <= kit::ScreenRows; ++row) {
       const int from = row + by;
-      const bool match = row < kit::ScreenRows && from >= 0 && from < kit::ScreenRows && changed[row] &&
+      // A row that also equals the one it had before (text that repeats
+      // itself) goes with the shift as well as any other.
+      const bool match = row < kit::ScreenRows && from >= 0 && from < kit::ScreenRows &&
                          nextHash[row] == shownHash_[from] && RowEquals(next, row, from);
       if (match && runStart < 0) runStart = row;
       if (!match && runStart >= 0) {
@@ -304,17 +313,19 @@ TerminalRenderer::Shift TerminalRenderer::FindShift(const kit::VideoMemory& next
   return best;
 }
 
-// A hash of each row, eight bytes at a time.
-TerminalRenderer::RowHashes TerminalRenderer::HashRows(const kit::VideoMemory& video) {
+// A hash of each row, eight bytes at a time, Unicode characters included.
+TerminalRenderer::RowHashes TerminalRenderer::HashRows(const kit::VideoMemory& video, const UnicodeRow& text) {
   RowHashes hashes{};
   for (int row = 0; row < kit::ScreenRows; ++row) {
     std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (int i = row * kit::RowBytes; i < (row + 1) * kit::RowBytes; i += 8) {
+    auto mix = [&hash](const void* bytes) {
       std::uint64_t word;
-      std::memcpy(&word, video.data() + i, sizeof word);
+      std::memcpy(&word, bytes, sizeof word);
       hash = (hash ^ word) * 0x100000001b3ull;
       hash ^= hash >> 29;
-    }
+    };
+    for (int i = row * kit::RowBytes; i < (row + 1) * kit::RowBytes; i += 8) mix(video.data() + i);
+    for (int i = row * kit::ScreenColumns; i < (row + 1) * kit::ScreenColumns; i += 2) mix(text.data() + i);
     hashes[row] = hash;
   }
   return hashes;
@@ -403,23 +414,28 @@ void TerminalRenderer::ApplyShift(std::string& out, const kit::VideoMemory& next
   row_ = scroll.row;
   column_ = scroll.column;
   kit::VideoMemory moved = shown_;
+  UnicodeRow movedText = shownText_;
   RowHashes movedHash = shownHash_;
   for (int row = top; row <= bottom; ++row) {
     const int from = row + shift.by;
     if (from >= top && from <= bottom) {
       std::copy_n(shown_.begin() + from * kit::RowBytes, kit::RowBytes, moved.begin() + row * kit::RowBytes);
+      std::copy_n(shownText_.begin() + from * kit::ScreenColumns, kit::ScreenColumns,
+                  movedText.begin() + row * kit::ScreenColumns);
       movedHash[row] = shownHash_[from];
     } else {
       for (int column = 0; column < kit::ScreenColumns; ++column) {
         moved[row * kit::RowBytes + column * 2] = ' ';
         moved[row * kit::RowBytes + column * 2 + 1] = static_cast<std::uint8_t>(fill);
+        movedText[row * kit::ScreenColumns + column] = kit::UnicodeCells::Byte;
       }
     }
   }
   shown_ = moved;
+  shownText_ = movedText;
   shownHash_ = movedHash;
   // The blank rows' hashes: blank rows are few, and hashed once.
-  const RowHashes fresh = HashRows(shown_);
+  const RowHashes fresh = HashRows(shown_, shownText_);
   for (int row = top; row <= bottom; ++row) {
     if (row + shift.by < top || row + shift.by > bottom) shownHash_[row] = fresh[row];
   }
@@ -438,8 +454,82 @@ kit::VideoMemory TerminalRenderer::AsShown(const kit::VideoMemory& video) const 
 }
 
 std::string TerminalRenderer::Update(const kit::VideoMemory& video, kit::CursorState cursor) {
+  static const kit::UnicodeCells kNoUnicode;
+  return Update(video, kNoUnicode, cursor);
+}
+
+// Which cells of a row to write: those that changed, and with each the
+// other cells of a wide character that covers it on either screen, since a
+// terminal clears a wide character whole when any part of it is written.
+TerminalRenderer::RowCells TerminalRenderer::CellsToWrite(const kit::VideoMemory& next, int row) const {
+  RowCells write{};
+  bool wide = false;
+  for (int column = 0; column < kit::ScreenColumns; ++column) {
+    write[column] = CellNeedsWriting(next, row, column);
+    const int cell = row * kit::ScreenColumns + column;
+    wide = wide || unicode_->cells[cell] == kit::UnicodeCells::Covered ||
+           shownText_[cell] == kit::UnicodeCells::Covered;
+  }
+  for (bool spread = wide; spread;) {
+    spread = false;
+    for (int column = 1; column < kit::ScreenColumns; ++column) {
+      const int cell = row * kit::ScreenColumns + column;
+      const bool joined = unicode_->cells[cell] == kit::UnicodeCells::Covered ||
+                          shownText_[cell] == kit::UnicodeCells::Covered;
+      if (joined && write[column] != write[column - 1]) {
+        write[column] = write[column - 1] = true;
+        spread = true;
+      }
+    }
+  }
+  return write;
+}
+
+// The cells a Unicode character at this cell covers, itself included.
+int TerminalRenderer::CharacterWidth(int row, int column) const {
+  int width = 1;
+  const int cell = row * kit::ScreenColumns + column;
+  while (column + width < kit::ScreenColumns && unicode_->cells[cell + width] == kit::UnicodeCells::Covered) ++width;
+  return width;
+}
+
+// Writes the character of one cell and follows the cursor. A grapheme
+// cluster of several code points is where terminals disagree on widths (an
+// emoji sequence is one wide picture on some, several on others): its cells
+// are blanked first, and the cursor is placed afresh after it.
+void TerminalRenderer::WriteCharacter(std::string& out, const kit::VideoMemory& next, int row, int column,
+                                      int width) {
+  const int cell = row * kit::ScreenColumns + column;
+  const char32_t value = unicode_->cells[cell];
+  const bool cluster = kit::UnicodeCells::IsCluster(value);
+  if (value == kit::UnicodeCells::Byte) {
+    cp437::AppendUtf8(out, next[cell * 2]);
+  } else {
+    if (cluster && width > 2) {
+      out.append(static_cast<std::size_t>(width), ' ');
+      row_ = column_ = -1;
+      MoveTo(out, row, column);
+    }
+    unicode_->AppendUtf8(value, out);
+  }
+  if (cluster) {
+    column_ = -1;
+  } else if (column + columnOffset_ + width < terminalColumns_) {
+    column_ += width;
+  } else if (WrapsAtOnce()) {
+    row_ = column_ = -1;  // the terminal went on to the next row
+  } else {
+    column_ = column + width - 1;  // with autowrap off or deferred, it stays on the last column
+  }
+}
+
+std::string TerminalRenderer::Update(const kit::VideoMemory& video, const kit::UnicodeCells& unicode,
+                                     kit::CursorState cursor) {
+  unicode_ = &unicode;
+  // Cluster numbers of another generation may name other clusters now.
+  if (valid_ && unicode.clusters.Generation() != shownGeneration_) Invalidate();
   const kit::VideoMemory next = AsShown(video);
-  const RowHashes nextHash = HashRows(next);
+  const RowHashes nextHash = HashRows(next, unicode.cells);
   std::string out;
   if (valid_) {
     const Shift shift = FindShift(next, nextHash);
@@ -458,8 +548,11 @@ std::string TerminalRenderer::Update(const kit::VideoMemory& video, kit::CursorS
   const bool eraseToRowEnd = caps_.EraseLine && columnOffset_ + kit::ScreenColumns == terminalColumns_;
   for (int row = 0; row < kit::ScreenRows; ++row) {
     if (valid_ && RowEquals(next, row, row)) continue;
+    RowCells write = CellsToWrite(next, row);
     for (int column = 0; column < kit::ScreenColumns; ++column) {
-      if (!CellNeedsWriting(next, row, column) || !Writable(row, column)) continue;
+      if (!write[column] || unicode.cells[row * kit::ScreenColumns + column] == kit::UnicodeCells::Covered) continue;
+      const int width = CharacterWidth(row, column);
+      if (!Writable(row, column + width - 1)) continue;
       HideCursor(out);
       const int offset = row * kit::RowBytes + column * 2;
       const std::uint8_t attribute = next[offset + 1];
@@ -481,16 +574,15 @@ std::string TerminalRenderer::Update(const kit::VideoMemory& video, kit::CursorS
           continue;
         }
       }
-      cp437::AppendUtf8(out, next[offset]);
-      if (column + columnOffset_ + 1 < terminalColumns_) {
-        ++column_;
-      } else if (WrapsAtOnce()) {
-        row_ = column_ = -1;  // the terminal went on to the next row
-      }
-      // Otherwise, with autowrap off or deferred, it stays on the last column.
+      WriteCharacter(out, next, row, column, width);
+      // A terminal that takes a cluster for wider than it is has drawn over
+      // the next cell: that one is written again.
+      if (column_ < 0 && column + width < kit::ScreenColumns) write[column + width] = true;
     }
   }
   shown_ = next;
+  shownText_ = unicode.cells;
+  shownGeneration_ = unicode.clusters.Generation();
   shownHash_ = nextHash;
   valid_ = true;
   if (cursor.Visible) {
@@ -502,6 +594,7 @@ std::string TerminalRenderer::Update(const kit::VideoMemory& video, kit::CursorS
   } else {
     HideCursor(out);
   }
+  unicode_ = nullptr;
   return out;
 }
 

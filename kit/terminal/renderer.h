@@ -9,7 +9,12 @@
 //   CSI 3x;4x m / CSI 9x;4x m  colours: 16 PC colours as ANSI colours; with 8
 //   CSI 1;3x;4x m              colours a bright ink is bold and its base colour
 //   CSI 0;1;4;7 m              without colours: bold, underline, reverse video
-//   UTF-8 text                 the glyphs of code page 437
+//   UTF-8 text                 the glyphs of code page 437, and the screen's
+//                              Unicode characters; a wide one is written
+//                              once for its two cells, and a cell that
+//                              changes writes the whole of any wide
+//                              character it was or becomes part of, so no
+//                              half of one is ever left
 //   CSI n X / CSI K            erase a run of blanks / the rest of the row,
 //                              where an erase shows the colour it should
 //   CSI top ; bottom r         a scroll region (it homes the cursor), kept set
@@ -37,6 +42,8 @@ class TerminalRenderer {
 
   // The bytes that turn what the terminal shows into next, with the cursor.
   std::string Update(const kit::VideoMemory& video, kit::CursorState cursor);
+  // The same for a screen with Unicode characters.
+  std::string Update(const kit::VideoMemory& video, const kit::UnicodeCells& unicode, kit::CursorState cursor);
 
   // Forgets what the terminal shows: the next update repaints every cell.
   void Invalidate();
@@ -59,8 +66,13 @@ class TerminalRenderer {
     int by = 0;                // positive: the content moved up by this many rows
   };
   using RowHashes = std::array<std::uint64_t, kit::ScreenRows>;
+  using UnicodeRow = decltype(kit::UnicodeCells::cells);
+  using RowCells = std::array<bool, kit::ScreenColumns>;
   Shift FindShift(const kit::VideoMemory& next, const RowHashes& nextHash) const;
-  static RowHashes HashRows(const kit::VideoMemory& video);
+  static RowHashes HashRows(const kit::VideoMemory& video, const UnicodeRow& text);
+  RowCells CellsToWrite(const kit::VideoMemory& next, int row) const;
+  int CharacterWidth(int row, int column) const;
+  void WriteCharacter(std::string& out, const kit::VideoMemory& next, int row, int column, int width);
   kit::VideoMemory AsShown(const kit::VideoMemory& video) const;
   bool CanShift(int count) const;
   void ApplyShift(std::string& out, const kit::VideoMemory& next, const Shift& shift);
@@ -72,7 +84,7 @@ class TerminalRenderer {
   int FillForScroll(std::string& out, const kit::VideoMemory& next, int exposed);
   bool RowEquals(const kit::VideoMemory& next, int nextRow, int shownRow) const;
   bool CellNeedsWriting(const kit::VideoMemory& next, int row, int column) const;
-  static int BlankRun(const kit::VideoMemory& next, int row, int column);
+  int BlankRun(const kit::VideoMemory& next, int row, int column) const;
   bool CanErase(std::uint8_t attribute) const;
   bool WrapsAtOnce() const;
   bool Writable(int row, int column) const;
@@ -88,6 +100,9 @@ class TerminalRenderer {
   TerminalCaps caps_;
   std::array<std::uint8_t, 256> shownAs_{};  // each attribute as the terminal can show it
   kit::VideoMemory shown_{};
+  UnicodeRow shownText_{};            // the Unicode characters shown_ has
+  std::uint32_t shownGeneration_ = 0;  // of the cluster numbers in shownText_
+  const kit::UnicodeCells* unicode_ = nullptr;  // the screen being brought up, during Update
   bool valid_ = false;
   std::array<std::uint64_t, kit::ScreenRows> shownHash_{};  // hashes of shown_'s rows
   int terminalRows_ = kit::ScreenRows;

@@ -2,6 +2,7 @@
 
 #include "kit/pc_keys.h"
 #include "kit/screen.h"
+#include "kit/text/cp437.h"
 
 namespace vellorin::kit {
 
@@ -51,6 +52,23 @@ std::string ScreenRowText(int row, int firstColumn, int lastColumn) {
   const VideoMemory& video = PeekVideo();
   for (int column = firstColumn; column <= lastColumn; ++column) {
     text.push_back(static_cast<char>(video[(row - 1) * RowBytes + (column - 1) * 2]));
+  }
+  return text;
+}
+
+std::string ScreenRowGlyphs(int row, int firstColumn, int lastColumn) {
+  std::string text;
+  const VideoMemory& video = PeekVideo();
+  const UnicodeCells& unicode = PeekUnicode();
+  for (int column = firstColumn; column <= lastColumn; ++column) {
+    const int cell = (row - 1) * ScreenColumns + column - 1;
+    const char32_t value = unicode.cells[cell];
+    if (value == UnicodeCells::Covered) continue;
+    if (value == UnicodeCells::Byte) {
+      const std::uint8_t byte = video[cell * 2];
+      cp437::AppendUtf8(text, byte == 0 ? ' ' : byte);
+    }
+    unicode.AppendUtf8(value, text);
   }
   return text;
 }

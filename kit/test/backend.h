@@ -67,6 +67,9 @@ class TestBackend final : public Backend {
 
 // Reading the kit's video memory back, for assertions.
 std::string ScreenRowText(int row, int firstColumn = 1, int lastColumn = ScreenColumns);
+// A row as the reader sees it, in UTF-8: code page bytes as their glyphs (0
+// as a space), Unicode characters as they are, a wide one once.
+std::string ScreenRowGlyphs(int row, int firstColumn = 1, int lastColumn = ScreenColumns);
 std::uint8_t ScreenChar(int row, int column);
 std::uint8_t ScreenAttr(int row, int column);
 

@@ -325,7 +325,7 @@ class PackingForAnotherArchitecture(unittest.TestCase):
 
     def test_unknown_or_missing_architecture_is_refused_in_one_line(self):
         known = ("known: amd64 (x86_64, x64), arm64 (aarch64), armhf (armv7l, armv8l), i386 (i686, x86), riscv64, "
-                 "s390x, win64 (windows-amd64, windows); ")
+                 "s390x, win64 (windows-amd64, windows), web (html); ")
         for name in ("sparc64", "armel", "x86-64"):
             with self.subTest(name=name):
                 result = self.run_pack("--arch", name, SAMPLE, "-o", os.path.join(self.dir, "x"))

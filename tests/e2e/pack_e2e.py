@@ -136,12 +136,20 @@ class PackCases(unittest.TestCase):
         # Characters of the viewer's set, composed first.
         ("box drawing and accents", "\u250c\u2500\u2510 caf\u00e9\n".encode(), [], 0, None, b"\xda\xc4\xbf caf\x82\r\n"),
         ("a decomposed letter is composed", "cafe\u0301\n".encode(), [], 0, None, b"caf\x82\r\n"),
-        # Characters the set lacks: stand-ins, or '?', each said with where the first stood.
-        ("typographic characters get their stand-ins", "\u201cHi\u201d \u2014 wait\u2026\n".encode(), [], 0,
+        # Characters code page 437 lacks make a UTF-8 document, composed, behind its mark.
+        ("a text in another script is UTF-8", "\u0141\u00f3d\u017a \u201cok\u201d\rz\u0301\n".encode(), [], 0, None,
+         "\ufeff\u0141\u00f3d\u017a \u201cok\u201d\r\n\u017a\r\n".encode()),
+        ("UTF-8 asked for", b"plain\n", ["--charset", "utf-8"], 0, None, b"\xef\xbb\xbfplain\r\n"),
+        ("TAB stops in display columns", "\u6771\u4eac\tx\n".encode(), [], 0, None,
+         "\ufeff\u6771\u4eac    x\r\n".encode()),
+        # In code page 437, characters the set lacks get stand-ins, or '?', each
+        # said with where the first stood.
+        ("typographic characters get their stand-ins", "\u201cHi\u201d \u2014 wait\u2026\n".encode(),
+         ["--charset", "cp437"], 0,
          "4 characters of the text have no place in the viewer's character set and became their usual "
          "stand-ins: \u201c as \", \u201d as \", \u2014 as --, \u2026 as ... (the first at line 1, column 1)",
          b"\"Hi\" -- wait...\r\n"),
-        ("characters without a place become '?'", "ok\na\u4e2db\U0001f600\n".encode(), [], 0,
+        ("characters without a place become '?'", "ok\na\u4e2db\U0001f600\n".encode(), ["--charset", "cp437"], 0,
          "2 characters of the text have no place in the viewer's character set (code page 437) and became '?': "
          "\u4e2d (U+4E2D), \U0001f600 (U+1F600) (the first at line 2, column 2)", b"ok\r\na?b?\r\n"),
         # Code characters: said with how to keep them, and chosen or cleared by --codes.
@@ -318,10 +326,11 @@ class Streaming(unittest.TestCase):
                                 stdin=generator.stdout, capture_output=True, text=True, cwd=self.dir)
         generator.stdout.close()
         generator.wait()
-        self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertIn("have no place in the viewer's character set and became their usual stand-ins", result.stderr)
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        # Its curly quotes make it a UTF-8 document, known at its first line:
+        # nothing of standard input is kept beyond it.
         info = run_pack("--info", self.path("doc"), text=True).stdout
-        self.assertRegex(info, r"text: +\d+ bytes, %d paragraphs" % (size // len(LINE)))
+        self.assertRegex(info, r"text: +\d+ bytes, %d paragraphs, UTF-8" % (size // len(LINE)))
         os.remove(self.path("doc"))
 
     def test_too_little_memory_is_one_sentence_and_no_file(self):
@@ -571,7 +580,7 @@ class FilesAlreadySent(unittest.TestCase):
         self.assertEqual(lines[1:13], expected)
         text_bytes = os.path.getsize(sample) - os.path.getsize(STUB) - 42
         paragraphs = read(sample)[-text_bytes:].count(b"\r\n")
-        self.assertEqual(lines[13], "text:         %d bytes, %d paragraphs" % (text_bytes, paragraphs))
+        self.assertEqual(lines[13], "text:         %d bytes, %d paragraphs, code page 437" % (text_bytes, paragraphs))
 
     def test_files_that_are_not_self_displaying_are_refused(self):
         doc = self.pack(self.write("in.txt", b"text\n"), self.path("doc"))

@@ -127,7 +127,7 @@ class DebianPackage(unittest.TestCase):
         architectures = sorted(os.listdir(viewers))
         self.assertGreaterEqual(len(architectures), 1)
         for arch in architectures:
-            name = "vellorin.exe" if arch == "win64" else "vellorin"
+            name = {"win64": "vellorin.exe", "web": "vellorin.html"}.get(arch, "vellorin")
             with self.subTest(arch), open(os.path.join(viewers, arch, name), "rb") as built, \
                     open(self.installed("libexec", "vellorin", "viewers", arch, name), "rb") as packed:
                 self.assertEqual(packed.read(), built.read())

@@ -244,6 +244,32 @@ class WindowsViewer(unittest.TestCase):
                 windows.keys("Escape")
                 self.assertIn("EXIT=0", windows.wait_exit(20))
 
+    def test_a_utf8_document_shows_the_linux_screens(self):
+        # Scripts of one column a character: wine's console on a terminal
+        # draws every cell one column wide, the trailing half of a wide
+        # character too, so wide ones are left to a real console.
+        words = ("Portugu\u00eas n\u00e3o cora\u00e7\u00e3o \u0141\u00f3d\u017a \u017c\u00f3\u0142\u0107 "
+                 "\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \u041c\u043e\u0441\u043a\u0432\u0430 "
+                 "Ti\u1ebfng Vi\u1ec7t T\u00fcrk\u00e7e \u010ce\u0161tina").split()
+        paragraphs = [FIRST + " " + " ".join(words)]
+        for i in range(2, 400):
+            paragraphs.append("Paragraph %d: %s" % (i, " ".join(words[(i + j) % len(words)] for j in range(i % 29))))
+        text = b"\xef\xbb\xbf" + "".join(p + "\r\n" for p in paragraphs).encode()
+        linux_path, windows_path = self.pack("utf8", text=text)
+        linux = self.terminal(linux_path)
+        windows = self.terminal(self.wine_command(windows_path))
+        linux.wait_text(FIRST)
+        self.wait_same(linux, windows, "first screen")
+        for linux_key, windows_key in SESSION:
+            before = cells(linux)
+            linux.keys(linux_key)
+            linux.wait_for(lambda s: cells(linux) != before)
+            self.send_windows_key(windows, windows_key)
+            self.wait_same(linux, windows, "after " + linux_key)
+        windows.keys("Escape")
+        self.assertIn("EXIT=0", windows.wait_exit(20))
+        self.assertEqual(self.run_windows(windows_path).stdout, self.run_linux(linux_path).stdout)
+
     def test_a_larger_window_shows_the_screen_in_its_middle(self):
         linux_path, windows_path = self.pack("centred")
         linux = self.terminal(linux_path, 100, 30)

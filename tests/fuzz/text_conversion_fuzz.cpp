@@ -1,13 +1,17 @@
-// The streaming text conversion of vellorin-pack over any bytes, fed in
-// pieces of random sizes: the output, the refusal and every note for the
-// warnings are the same wherever the pieces break. A refused text converts
+// The streaming text conversion of vellorin-pack over any bytes, to code
+// page 437 or to a UTF-8 document, fed in pieces of random sizes: the
+// output, the refusal and every note for the warnings are the same wherever
+// the pieces break. A refused text converts
 // to nothing; otherwise every line end of any convention (LF, CR, CR LF)
 // comes out as exactly one CR LF, no CR or LF stands alone, the text ends
-// with one, and nothing grows beyond what a TAB's spaces allow. The guess
-// at UTF-16 recognises any Latin text written in it.
+// with one, and nothing grows beyond what a TAB's spaces allow. The quick
+// look that chooses the character set agrees with the conversion: a text
+// fits code page 437 exactly when converting it meets no character the set
+// lacks. The guess at UTF-16 recognises any Latin text written in it.
 //
 // Input: two bytes seed the piece sizes, one byte chooses the code
-// characters, the rest is the text.
+// characters (its two low bits) and the target (the next), the rest is the
+// text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "pack/code_page_fit.h"
 #include "pack/encoding_guess.h"
 #include "pack/text_conversion.h"
 
@@ -52,7 +57,11 @@ std::size_t LineEndsIn(std::string_view text) {
   return ends;
 }
 
-void CheckConverted(std::string_view in, const std::string& out) {
+void CheckConverted(std::string_view in, std::string_view out, vellorin::TextCharset charset) {
+  if (charset == vellorin::TextCharset::Utf8) {
+    Check(out.substr(0, 3) == "\xEF\xBB\xBF");
+    out.remove_prefix(3);
+  }
   std::size_t pairs = 0;
   for (std::size_t i = 0; i < out.size(); ++i) {
     if (out[i] == '\r') Check(i + 1 < out.size() && out[i + 1] == '\n');
@@ -63,6 +72,27 @@ void CheckConverted(std::string_view in, const std::string& out) {
   const std::size_t ends = LineEndsIn(in);
   Check(pairs == ends || pairs == ends + 1);
   Check(out.size() <= in.size() * TabStop + 2);
+}
+
+// The quick look and the conversion agree on whether a valid text fits.
+void CheckCodePageFit(std::string_view in, std::mt19937& random) {
+  TextConverter converter;
+  converter.StopAtFirstMiss();
+  std::string ignored;
+  const bool converted = converter.Feed(in, ignored) && converter.Finish(ignored);
+  if (!converted && !converter.Missed()) return;  // no UTF-8: the look need not agree
+  CodePageFit fit;
+  CodePageFit::Verdict verdict = CodePageFit::Verdict::Open;
+  for (std::size_t at = 0; verdict == CodePageFit::Verdict::Open && at < in.size();) {
+    const std::size_t piece = std::uniform_int_distribution<std::size_t>(1, 16)(random);
+    verdict = fit.Piece(in.substr(at, piece));
+    at += piece;
+  }
+  if (verdict == CodePageFit::Verdict::Open) verdict = fit.Finish();
+  // A run of marks longer than the look-ahead is composed in parts.
+  if (in.size() >= ComposedForm::MaxHeld * 2) return;
+  if (verdict == CodePageFit::Verdict::NotUtf8) return;
+  Check((verdict == CodePageFit::Verdict::DoesNot) == converter.Missed());
 }
 
 // Any printable ASCII written as UTF-16 has the shape of it.
@@ -91,10 +121,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 3) return 0;
   std::mt19937 random(static_cast<unsigned>(data[0] | data[1] << 8));
   const CodeCharacters codes = Codes(data[2]);
+  const vellorin::TextCharset charset =
+      (data[2] & 4) != 0 ? vellorin::TextCharset::Utf8 : vellorin::TextCharset::CodePage437;
   const std::string_view in(reinterpret_cast<const char*>(data + 3), size - 3);
 
-  const ConvertedText whole = ConvertText(in, codes);
-  TextConverter converter(codes);
+  const ConvertedText whole = ConvertText(in, codes, charset);
+  TextConverter converter(codes, charset);
   std::string out;
   bool fed = true;
   for (std::size_t at = 0; fed && at < in.size();) {
@@ -112,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(whole.bytes.empty() && whole.report.Invalid->Line >= 1 && whole.report.Invalid->Column >= 1);
   } else {
     Check(out == whole.bytes);
-    CheckConverted(in, out);
+    CheckConverted(in, out, charset);
   }
   Check(report.Replaced.Count + report.StoodIn.Count <= in.size());
   // What was noted before a refusal depends on how far the look-ahead got;
@@ -120,11 +152,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (fed) {
     Check(SameNotes(report.Replaced, whole.report.Replaced));
     Check(SameNotes(report.StoodIn, whole.report.StoodIn));
-    TextConverter once(codes);
+    TextConverter once(codes, charset);
     std::string ignored;
     Check(once.Feed(in, ignored) && once.Finish(ignored));
     Check(once.CodeTally().Warnings() == converter.CodeTally().Warnings());
   }
   CheckUtf16Guess(in);
+  CheckCodePageFit(in, random);
   return 0;
 }

@@ -6,10 +6,15 @@
 //   - every character in the text window comes from the text at or after
 //     the top row, in order, so nothing beyond the end of the text is shown;
 //   - no cell outside the text window changed since the previous key of the
-//     same showing: the layout writes only inside its window.
+//     same showing: the layout writes only inside its window;
+//   - in a UTF-8 document (a text that begins with the byte-order mark), the
+//     window's characters come from the text in the same way, and no cell
+//     holds half of a wide character.
 //
 // Input: bytes 0 to 41 are the record and the password block, byte 42 is the
-// number n of key bytes that follow, then the n key bytes; the rest is the text.
+// number n of key bytes that follow, then the n key bytes; the rest is the
+// text. The seeds hold UTF-8 documents too: valid, not valid, and with
+// characters cut by the edges of blocks.
 #include <unistd.h>
 
 #include <cstddef>
@@ -24,6 +29,8 @@
 #include "kit/pc_keys.h"
 #include "kit/screen.h"
 #include "kit/test/backend.h"
+#include "kit/text/cp437.h"
+#include "kit/text/utf8_decoder.h"
 #include "viewer/block_buffer.h"
 #include "viewer/printing/built_in_destination.h"
 #include "viewer/stub.h"
@@ -59,6 +66,10 @@ class CheckingBackend final : public kit::Backend {
   void Present(const kit::VideoMemory& video, kit::CursorState cursor) override {
     inner.Present(video, cursor);
   }
+  void PresentUnicode(const kit::VideoMemory& video, const kit::UnicodeCells& unicode,
+                      kit::CursorState cursor) override {
+    inner.PresentUnicode(video, unicode, cursor);
+  }
   void WriteShellText(std::string_view text) override { inner.WriteShellText(text); }
   std::optional<std::uint16_t> ReadKey(bool wait) override {
     if (wait && inner.KeysLeft() > 0) check_(keys_.front());
@@ -85,6 +96,7 @@ class CheckingBackend final : public kit::Backend {
 struct Run {
   std::string text;
   std::int64_t textStart = 0;
+  bool utf8 = false;  // the text begins with the mark; textStart is after it
   std::optional<kit::VideoMemory> outside;  // the screen at the previous key
 };
 Run run;
@@ -114,6 +126,43 @@ void CheckWindowComesFromText(const stub::TextScroller& s) {
   }
 }
 
+// What the screen shows for something else: U+FFFD for a bad byte or a C1
+// control, and the pictures of the control characters.
+bool IsStandIn(char32_t c) {
+  if (c == utf8::kReplacement) return true;
+  for (int byte = 0; byte < 32; ++byte) {
+    if (cp437::ToUnicode(static_cast<std::uint8_t>(byte)) == c) return true;
+  }
+  return cp437::ToUnicode(127) == c;
+}
+
+// A UTF-8 window: each character a cell shows must be found in the text
+// from the top row on, in order; what stands for something else (U+FFFD for
+// a bad byte, the picture of a control character, the space a lone mark sits
+// on) is passed over. A covered cell always has its wide character on its
+// left.
+void CheckUtf8Window(const stub::TextScroller& s) {
+  const kit::UnicodeCells& unicode = kit::PeekUnicode();
+  std::size_t next = static_cast<std::size_t>(s.TopPos - run.textStart);
+  for (int row = s.WinY1; row <= s.WinY2; ++row) {
+    for (int column = s.WinX1; column <= s.WinX2; ++column) {
+      const char32_t value = unicode.cells[(row - 1) * kit::ScreenColumns + column - 1];
+      if (value == kit::UnicodeCells::Covered) {
+        const char32_t left = unicode.cells[(row - 1) * kit::ScreenColumns + column - 2];
+        if (column == 1 || left == kit::UnicodeCells::Byte) Fail("half of a wide character on the screen");
+        continue;
+      }
+      std::string shown;
+      unicode.AppendUtf8(value, shown);
+      if (shown.empty() || shown[0] == ' ') continue;
+      if (IsStandIn(unicode.FirstCodePoint(value))) continue;
+      const std::size_t at = run.text.find(shown, next);
+      if (at == std::string::npos) Fail("a character on the screen is not in the text there");
+      next = at + shown.size();
+    }
+  }
+}
+
 void CheckOutsideUnchanged(const stub::TextScroller& s) {
   const kit::VideoMemory& now = kit::PeekVideo();
   if (run.outside) {
@@ -136,7 +185,11 @@ void CheckBeforeKey(std::uint16_t nextKey) {
   if (stub::OutOfBufferReads != 0) Fail("a read outside the block buffer");
   if (s.TopPos != stub::Viewer.BlockStart + s.TopOffset) Fail("top row not at block start + index");
   if (s.TopPos < run.textStart || s.TopPos > stub::Viewer.TextEnd) Fail("top row outside the text");
-  CheckWindowComesFromText(s);
+  if (run.utf8) {
+    CheckUtf8Window(s);
+  } else {
+    CheckWindowComesFromText(s);
+  }
   CheckOutsideUnchanged(s);
   // Alt-P ends this showing; the printing draws its box and the next showing
   // starts over it.
@@ -157,6 +210,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run = Run{};
   run.text.assign(reinterpret_cast<const char*>(textBytes), data + size - textBytes);
   run.textStart = kStubSize + static_cast<std::int64_t>(AppendedBlocksSize);
+  run.utf8 = CharsetOfText(run.text) == TextCharset::Utf8;
+  if (run.utf8) {
+    // The text shown starts after the mark, and so do the checks' indexes.
+    run.text.erase(0, Utf8TextMark.size());
+    run.textStart += static_cast<std::int64_t>(Utf8TextMark.size());
+  }
 
   const std::string path = TempPath();
   {
@@ -165,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string stubPart(static_cast<std::size_t>(kStubSize), '\x7f');
     std::fwrite(stubPart.data(), 1, stubPart.size(), f);
     std::fwrite(data, 1, AppendedBlocksSize, f);
-    std::fwrite(run.text.data(), 1, run.text.size(), f);
+    std::fwrite(textBytes, 1, static_cast<std::size_t>(data + size - textBytes), f);
     std::fclose(f);
   }
 

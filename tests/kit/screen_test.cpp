@@ -207,5 +207,60 @@ TEST_F(ScreenKitTest, StartAttributeLosesItsBlinkBit) {
   EXPECT_EQ(TextAttribute(), 0x1E);
 }
 
+// Unicode characters: a wide one covers the cell to its right, and any
+// write over either half clears the whole character, so no half is left.
+TEST_F(ScreenKitTest, AWideCharacterIsWrittenAndClearedWhole) {
+  WriteTextAt(U"\u6771", 2, 3, 10, 0x1E);
+  EXPECT_EQ(ScreenRowGlyphs(3, 9, 12), " \u6771 ");
+  EXPECT_EQ(PeekUnicode().cells[2 * ScreenColumns + 10], UnicodeCells::Covered);
+  EXPECT_EQ(ScreenAttr(3, 11), 0x1E);
+  EXPECT_EQ(ScreenChar(3, 10), '?') << "video memory holds the nearest code page byte";
+
+  WriteAt("x", 3, 11, 0x07);  // the right half
+  EXPECT_EQ(ScreenRowGlyphs(3, 9, 12), "  x ");
+  WriteTextAt(U"\u4EAC", 2, 3, 10, 0x1E);
+  WriteTextAt(U"a", 1, 3, 10, 0x1E);  // the left half
+  EXPECT_EQ(ScreenRowGlyphs(3, 9, 12), " a  ");
+  EXPECT_EQ(PeekUnicode().cells[2 * ScreenColumns + 10], UnicodeCells::Byte);
+
+  // Two wide characters, overwritten by one that straddles both.
+  WriteTextAt(U"\u6771", 2, 4, 1, 0x07);
+  WriteTextAt(U"\u4EAC", 2, 4, 3, 0x07);
+  WriteTextAt(U"\u5927", 2, 4, 2, 0x07);
+  EXPECT_EQ(ScreenRowGlyphs(4, 1, 5), " \u5927  ");
+
+  SetWindow(1, 4, 80, 4);
+  ClearWindow();
+  EXPECT_EQ(ScreenRowGlyphs(4, 1, 5), "     ");
+}
+
+TEST_F(ScreenKitTest, ClustersAndWhatCannotBeWritten) {
+  WriteTextAt(U"e\u0301", 1, 1, 1, 0x07);
+  WriteTextAt(U"\U0001F1F5\U0001F1F9", 2, 1, 2, 0x07);
+  WriteTextAt(U"e\u0301", 1, 1, 4, 0x07);
+  EXPECT_EQ(ScreenRowGlyphs(1, 1, 4), "e\u0301\U0001F1F5\U0001F1F9e\u0301");
+  EXPECT_EQ(PeekUnicode().cells[0], PeekUnicode().cells[3]) << "one cluster, one number";
+  EXPECT_EQ(ScreenChar(1, 1), 'e');
+  WriteTextAt(U"\u6771", 2, 1, 80, 0x07);  // would reach past the row
+  EXPECT_EQ(ScreenChar(1, 80), ' ');
+  EXPECT_EQ(PeekUnicode().cells[79], UnicodeCells::Byte);
+  WriteTextAt(U"\u0007", 1, 1, 79, 0x07);  // a terminal would ring its bell
+  EXPECT_EQ(ScreenRowGlyphs(1, 79, 79), "\uFFFD");
+}
+
+// Clusters no cell shows any more are let go once there are many, and the
+// ones shown keep showing.
+TEST_F(ScreenKitTest, TheClusterTableKeepsWhatTheScreenShows) {
+  WriteTextAt(U"a\u0302", 1, 2, 1, 0x07);
+  const std::uint32_t generation = PeekUnicode().clusters.Generation();
+  std::u32string cluster = U"b\u0301\u0302";
+  for (char32_t c = 0x4E00; PeekUnicode().clusters.Generation() == generation; ++c) {
+    cluster[0] = c;
+    WriteTextAt(cluster, 2, 1, 1, 0x07);
+  }
+  EXPECT_EQ(ScreenRowGlyphs(2, 1, 1), "a\u0302");
+  EXPECT_LT(PeekUnicode().clusters.Bytes(), 100u);
+}
+
 }  // namespace
 }  // namespace vellorin::kit

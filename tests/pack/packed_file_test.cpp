@@ -302,6 +302,39 @@ TEST(PackedFile, VersionNoteCases) {
   }
 }
 
+// The viewer names UTF-8 in a note beside its version; one without the
+// note (every viewer before UTF-8 documents) shows code page 437 only.
+TEST(PackedFile, TheViewerSaysWhetherItReadsUtf8) {
+  const std::size_t note = VersionNoteAt(Stub());
+  const std::string charsetNote("\x09\0\0\0\x10\0\0\0\x02\0\0\0vellorin\0\0\0\0utf-8", 29);
+  ASSERT_EQ(Stub().compare(note + 40, charsetNote.size(), charsetNote), 0) << "the note follows the version";
+  const MemoryFile asBuilt(Stub());
+  EXPECT_TRUE(ViewerReadsUtf8(asBuilt.fd(), static_cast<std::int64_t>(Stub().size())));
+  std::string older = Stub();
+  older[note + 40 + 8] = '\x07';  // a note of another type, as an older viewer might carry
+  const MemoryFile withoutNote(older);
+  EXPECT_TRUE(ReadVersionNote(withoutNote.fd(), static_cast<std::int64_t>(older.size())));
+  EXPECT_FALSE(ViewerReadsUtf8(withoutNote.fd(), static_cast<std::int64_t>(older.size())));
+}
+
+// The text's first bytes name its character set: the byte-order mark UTF-8.
+TEST(PackedFile, TheMarkMakesTheTextUtf8) {
+  const std::string front = Stub() + kExampleRecord + PasswordBlock("", 0);
+  const std::pair<std::string, TextCharset> cases[] = {
+      {"\xEF\xBB\xBF\xE6\x9D\xB1\r\n", TextCharset::Utf8},
+      {"\xEF\xBB\xBF", TextCharset::Utf8},
+      {"\xEF\xBB", TextCharset::CodePage437},
+      {"plain\r\n", TextCharset::CodePage437},
+      {"", TextCharset::CodePage437},
+      {"x\xEF\xBB\xBF", TextCharset::CodePage437},
+  };
+  for (const auto& [text, charset] : cases) {
+    const auto reading = Read(front + text);
+    ASSERT_TRUE(reading.File) << text;
+    EXPECT_EQ(reading.File->Charset, charset) << text;
+  }
+}
+
 TEST(PackedFile, PasswordIsTakenAsTheViewerTakesIt) {
   const std::string twenty = "ABCDEFGHIJKLMNOPQRST";
   struct Case {
@@ -370,7 +403,7 @@ TEST(DescribePackedFile, SampleSettings) {
       "colour 3:     light gray on blue, code character {",
       "colour 4:     green on blue, code character }",
       "password:     yes, needed to read or extract the text",
-      "text:         3 bytes, 1 paragraph",
+      "text:         3 bytes, 1 paragraph, code page 437",
   };
   EXPECT_EQ(DescribePackedFile(*reading.File, 1), expected);
 }
@@ -394,7 +427,7 @@ TEST(DescribePackedFile, NoBorderAndOddValues) {
   EXPECT_EQ(lines[6], "colour 2:     red on light gray, no code character");
   EXPECT_EQ(lines[7], "colour 3:     black on light gray, code character 30 (not printable)");
   EXPECT_EQ(lines[9], "password:     none");
-  EXPECT_EQ(lines[10], "text:         0 bytes, 0 paragraphs");
+  EXPECT_EQ(lines[10], "text:         0 bytes, 0 paragraphs, code page 437");
 }
 
 }  // namespace

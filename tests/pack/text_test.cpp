@@ -97,7 +97,7 @@ TEST(PackText, RefusalsComeAsSoonAsTheBadBytesAreRead) {
   const TextFile file(text);
   std::size_t passed = 0;
   try {
-    PackText(file.Path(), {}, [&](std::string_view piece) { passed += piece.size(); });
+    PackText(file.Path(), {}, {[&](std::string_view piece) { passed += piece.size(); }, nullptr});
     ADD_FAILURE() << "accepted";
   } catch (const Failure& failure) {
     EXPECT_NE(failure.message.find("not UTF-8 at line 1, column 1048577 (byte 0xFF)"), std::string::npos)
@@ -108,7 +108,7 @@ TEST(PackText, RefusalsComeAsSoonAsTheBadBytesAreRead) {
   const TextFile utf16(std::string("H\0e\0l\0l\0o\0\n\0", 12));
   passed = 0;
   try {
-    PackText(utf16.Path(), {}, [&](std::string_view piece) { passed += piece.size(); });
+    PackText(utf16.Path(), {}, {[&](std::string_view piece) { passed += piece.size(); }, nullptr});
     ADD_FAILURE() << "accepted";
   } catch (const Failure& failure) {
     EXPECT_NE(failure.message.find("give --encoding UTF-16LE"), std::string::npos) << failure.message;
@@ -116,10 +116,50 @@ TEST(PackText, RefusalsComeAsSoonAsTheBadBytesAreRead) {
   EXPECT_EQ(passed, 0u);
 }
 
+// Without --charset a text is packed in code page 437 while it fits, and as
+// a UTF-8 document from its start again once a character shows it does
+// not; the output then holds only the second: same bytes whether the output
+// can be taken back or the text is looked at first.
+TEST(PackText, TheCharacterSetIsTheOneTheWholeTextNeeds) {
+  struct Case {
+    const char* name;
+    std::string text;
+    TextCharset charset;
+  };
+  const Case cases[] = {
+      {"code page text", std::string(300000, 'x') + "\ncafe\u0301 \u250C\n", TextCharset::CodePage437},
+      {"a character of another script far in", std::string(300000, 'x') + "\n\u0141\u00F3d\u017A\n",
+       TextCharset::Utf8},
+      {"a mark that composes with nothing", "x\u0302\n", TextCharset::Utf8},
+  };
+  for (const Case& c : cases) {
+    const TextFile file(c.text);
+    const std::string expected = ConvertText(c.text, {}, c.charset).bytes;
+    for (const bool takeBack : {true, false}) {
+      std::string out;
+      int restarts = 0;
+      TextSink sink{[&](std::string_view piece) { out += piece; }, nullptr};
+      if (takeBack) {
+        sink.Restart = [&] {
+          out.clear();
+          ++restarts;
+        };
+      }
+      PackText(file.Path(), {}, sink);
+      EXPECT_EQ(out, expected) << c.name << (takeBack ? ", taken back" : ", looked at first");
+      EXPECT_EQ(restarts, takeBack && c.charset == TextCharset::Utf8 ? 1 : 0) << c.name;
+    }
+    // Asked for code page 437, or for a viewer that shows nothing else, it is one.
+    std::string out;
+    PackText(file.Path(), {false, "", {}, PackCharset::Auto, false}, {[&](std::string_view p) { out += p; }, nullptr});
+    EXPECT_EQ(out, ConvertText(c.text).bytes) << c.name;
+  }
+}
+
 TEST(PackText, AnotherEncodingIsRefusedWhereItsBadBytesStand) {
   const TextFile file(std::string("a\0\n\0b\0\x00\xDC", 8));
   try {
-    PackText(file.Path(), {false, "UTF-16LE", {}}, [](std::string_view) {});
+    PackText(file.Path(), {false, "UTF-16LE", {}}, {[](std::string_view) {}, nullptr});
     ADD_FAILURE() << "accepted";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.message, file.Path() + ": not UTF-16LE text at line 2, column 2 (counted in the characters "

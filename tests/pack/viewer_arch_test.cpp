@@ -98,7 +98,7 @@ TEST(ViewerArch, AnUnknownNameIsAUsageError) {
     EXPECT_EQ(failure.code, 2);
     EXPECT_NE(failure.message.find("unknown architecture sparc64; known: amd64 (x86_64, x64), arm64 (aarch64), "
                                    "armhf (armv7l, armv8l), i386 (i686, x86), riscv64, s390x, win64 (windows-amd64, "
-                                   "windows); viewers installed for: "),
+                                   "windows), web (html); viewers installed for: "),
               std::string::npos)
         << failure.message;
   }

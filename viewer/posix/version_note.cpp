@@ -20,9 +20,16 @@ struct VersionNote {
 static_assert(sizeof vellorin::VersionNoteName % 4 == 0, "note fields are padded to four bytes");
 static_assert(sizeof VELLORIN_VERSION <= vellorin::VersionNoteDescSize, "the version must fit the note");
 
-[[gnu::used, gnu::retain, gnu::section(".note.vellorin.version"),
-  gnu::aligned(4)]] const VersionNote kVersionNote = {
-    vellorin::VersionNoteNameSize, vellorin::VersionNoteDescSize, vellorin::VersionNoteType, "vellorin",
-    VELLORIN_VERSION};
+// The version, then the character sets the viewer reads.
+struct Notes {
+  VersionNote Version;
+  VersionNote Charsets;
+};
+
+[[gnu::used, gnu::retain, gnu::section(".note.vellorin.version"), gnu::aligned(4)]] const Notes kNotes = {
+    {vellorin::VersionNoteNameSize, vellorin::VersionNoteDescSize, vellorin::VersionNoteType, "vellorin",
+     VELLORIN_VERSION},
+    {vellorin::VersionNoteNameSize, vellorin::VersionNoteDescSize, vellorin::CharsetNoteType, "vellorin",
+     "utf-8"}};
 
 }  // namespace

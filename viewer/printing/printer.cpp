@@ -36,6 +36,12 @@ void Printer::WriteLine(std::string_view text) {
   Send(line);
 }
 
+void Printer::WriteUtf8Line(std::string_view text) {
+  std::string line(text);
+  line += kLineEnd;
+  Send(line);
+}
+
 // Ends the page.
 void Printer::FormFeed() { Send(kFormFeed); }
 

@@ -36,6 +36,8 @@ class Printer {
 
   // A line of text followed by the line end CR LF.
   void WriteLine(std::string_view text);
+  // A line already in UTF-8, sent as it is whatever the printer takes.
+  void WriteUtf8Line(std::string_view text);
   // The end of a page: the single byte 12.
   void FormFeed();
   // Lets go of the printer; a failure ends the run.

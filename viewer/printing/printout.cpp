@@ -109,7 +109,7 @@ void PrintWithProgressBox() {
   kit::SetWindow(30, 11, 50, 11);
   kit::Write(kPrintingLabel);
   const StubState& stub = Stub();
-  PrintDocument(stub.Image.ExePath, stub.StartedAs, stub.Image.TextStart(), kCounterColumn);
+  PrintDocument(stub.Image.ExePath, stub.StartedAs, stub.Image.ShownTextStart(), kCounterColumn);
 }
 
 // Opens the printer before the document and closes it after, as "lpt1" was.
@@ -117,14 +117,16 @@ void PrintDocument(const std::string& fileName, std::string_view startedAs,
                    std::int64_t textStart, std::uint8_t counterColumn) {
   ChosenPrinter printer;
   OpenChosenPrinter(printer, startedAs);
-  PrintDocument(printer.Get(), fileName, textStart, counterColumn, Stub().CodeChars);
+  PrintDocument(printer.Get(), fileName, textStart, counterColumn, Stub().CodeChars, Stub().Image.Charset);
   printer.Get().Close();
 }
 
 // One page per pass, until a line meets the end of the text; every page,
 // the last too, ends with a form feed.
 void PrintDocument(Printer& printer, const std::string& fileName, std::int64_t textStart,
-                   std::uint8_t counterColumn, const CodeCharSet& codeChars) {
+                   std::uint8_t counterColumn, const CodeCharSet& codeChars, TextCharset charset) {
+  // A UTF-8 text goes to every printer as UTF-8: no code page holds it.
+  const bool utf8 = charset == TextCharset::Utf8;
   BlockFile document;
   PrintReader reader{document, textStart - 1, codeChars};
   std::uint16_t lineCount = 0;  // shown as progress; wraps after 65535 lines
@@ -137,14 +139,18 @@ void PrintDocument(Printer& printer, const std::string& fileName, std::int64_t t
     WriteTopMargin(printer);
     for (int pageLine = 1; pageLine <= kLinesPerPage; ++pageLine) {
       ++lineCount;
-      if (!NextPrintLine(reader, line)) textDone = true;
+      if (!(utf8 ? NextUtf8PrintLine(reader, line) : NextPrintLine(reader, line))) textDone = true;
       if (TakePageBreak(line)) {
         printer.FormFeed();
         WriteTopMargin(printer);
         pageLine = 1;
       }
       if (textDone) pageLine = kLinesPerPage;
-      printer.WriteLine(std::string(kIndent) + line);
+      if (utf8) {
+        printer.WriteUtf8Line(std::string(kIndent) + line);
+      } else {
+        printer.WriteLine(std::string(kIndent) + line);
+      }
       ShowProgress(lineCount, counterColumn);
     }
     printer.FormFeed();

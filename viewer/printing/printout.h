@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "format/block_file.h"
+#include "format/text_charset.h"
 #include "viewer/printing/printer.h"
 
 namespace vellorin::stub {
@@ -38,10 +39,15 @@ void PrintDocument(const std::string& fileName, std::string_view startedAs,
 
 // The same on a printer the caller has opened and closes afterwards.
 void PrintDocument(Printer& printer, const std::string& fileName, std::int64_t textStart,
-                   std::uint8_t counterColumn, const CodeCharSet& codeChars);
+                   std::uint8_t counterColumn, const CodeCharSet& codeChars,
+                   TextCharset charset = TextCharset::CodePage437);
 
 // Fetches the next print line into line; false when the end of the text has
 // been reached with this line.
 bool NextPrintLine(PrintReader& reader, std::string& line);
+
+// The same for a UTF-8 text (utf8_lines.cpp): lines of 70 display columns,
+// in UTF-8.
+bool NextUtf8PrintLine(PrintReader& reader, std::string& line);
 
 }  // namespace vellorin::stub

@@ -5,11 +5,16 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "kit/text/cp437.h"
+#include "kit/screen.h"
+#include "kit/test/backend.h"
+#include "kit/text/grapheme_clusters.h"
+#include "kit/text/utf8_decoder.h"
 
 namespace vellorin {
 namespace {
@@ -67,6 +72,9 @@ class ModelTerminal {
       : caps_(caps), rows_(rows), columns_(columns), bottom_(rows - 1) {
     cells_.assign(rows, std::vector<Look>(columns));
   }
+  // Like some terminals, draw a character joined by a zero-width joiner
+  // into the picture before it, in that picture's two columns.
+  void JoinEmoji() { joinEmoji_ = true; }
   void Play(const std::string& bytes);
   const Look& Cell(int row, int column) const { return cells_[row][column]; }
 
@@ -75,6 +83,7 @@ class ModelTerminal {
   void Sgr(const std::string& params);
   void Scroll(int lines);  // positive: up
   void Print(const std::string& glyph);
+  void BreakWide(int row, int column);
   Look Blank() const {
     Look blank;
     if (caps_.BackColourErase) blank.paper = paper_;
@@ -91,7 +100,19 @@ class ModelTerminal {
   bool bold_ = false, underline_ = false, reverse_ = false;
   int row_ = 0, column_ = 0, top_ = 0, bottom_;
   bool pendingWrap_ = false;
+  bool joinEmoji_ = false;
+  bool afterJoiner_ = false;
+  unicode::ClusterState cluster_;  // of the characters drawn since the cursor last moved
+  int lastRow_ = -1, lastColumn_ = -1;  // the cell the last character was drawn in
 };
+
+// A terminal clears a wide character whole when any part of it is written
+// or erased. The right half of one holds the glyph "".
+void ModelTerminal::BreakWide(int row, int column) {
+  std::vector<Look>& cells = cells_[row];
+  if (cells[column].glyph.empty() && column > 0) cells[column - 1] = Blank();
+  if (column + 1 < columns_ && cells[column + 1].glyph.empty()) cells[column + 1] = Blank();
+}
 
 void ModelTerminal::Scroll(int lines) {
   for (int n = 0; n < std::abs(lines); ++n) {
@@ -139,8 +160,25 @@ void ModelTerminal::Sgr(const std::string& params) {
 }
 
 void ModelTerminal::Print(const std::string& glyph) {
-  if (pendingWrap_) {
-    // The deferred wrap of a terminal whose autowrap is on.
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(glyph.data());
+  const char32_t c = utf8::Decode(bytes, bytes + glyph.size()).code_point;
+  int width = joinEmoji_ && afterJoiner_ ? 0 : unicode::DisplayWidth(c);
+  afterJoiner_ = c == U'\u200D';
+  // A character that goes on the grapheme cluster drawn last is drawn into
+  // its cell, which grows by the character's columns.
+  const bool joins = !unicode::BoundaryBefore(cluster_, c) && lastRow_ == row_;
+  if (joins || width == 0) {
+    if (lastRow_ >= 0) cells_[lastRow_][lastColumn_].glyph += glyph;
+    for (; width > 0 && lastRow_ >= 0; --width) {
+      BreakWide(row_, column_);
+      Look covered = cells_[lastRow_][lastColumn_];
+      covered.glyph.clear();
+      cells_[row_][column_] = covered;
+      if (column_ < columns_ - 1) ++column_;
+    }
+    return;
+  }
+  if (pendingWrap_) {    // The deferred wrap of a terminal whose autowrap is on.
     pendingWrap_ = false;
     column_ = 0;
     if (row_ == bottom_) {
@@ -156,7 +194,16 @@ void ModelTerminal::Print(const std::string& glyph) {
   look.bold = bold_ && caps_.Colours == 0;
   look.underline = underline_;
   look.reverse = reverse_;
+  if (width == 2 && column_ == columns_ - 1) ADD_FAILURE() << "a wide character written in the last column";
+  BreakWide(row_, column_);
   cells_[row_][column_] = look;
+  lastRow_ = row_;
+  lastColumn_ = column_;
+  if (width == 2 && column_ + 1 < columns_) {
+    BreakWide(row_, column_ + 1);
+    look.glyph.clear();
+    cells_[row_][++column_] = look;
+  }
   if (column_ < columns_ - 1) {
     ++column_;
   } else if (!caps_.AutowrapSwitch && caps_.AutoMargins) {
@@ -166,6 +213,7 @@ void ModelTerminal::Print(const std::string& glyph) {
 
 void ModelTerminal::Sequence(const std::string& params, char final, const std::string& whole) {
   pendingWrap_ = false;
+  cluster_ = {};
   int a = 0, b = 0;
   const int count = std::sscanf(params.c_str(), "%d;%d", &a, &b);
   const int n = count >= 1 && a > 0 ? a : 1;
@@ -185,11 +233,17 @@ void ModelTerminal::Sequence(const std::string& params, char final, const std::s
       break;
     case 'X':
       Require(caps_.EraseChars, whole);
-      for (int k = 0; k < n && column_ + k < columns_; ++k) cells_[row_][column_ + k] = Blank();
+      for (int k = 0; k < n && column_ + k < columns_; ++k) {
+        BreakWide(row_, column_ + k);
+        cells_[row_][column_ + k] = Blank();
+      }
       break;
     case 'K':
       Require(caps_.EraseLine && params.empty(), whole);
-      for (int k = column_; k < columns_; ++k) cells_[row_][k] = Blank();
+      for (int k = column_; k < columns_; ++k) {
+        BreakWide(row_, k);
+        cells_[row_][k] = Blank();
+      }
       break;
     case 'r':
       Require(caps_.ScrollRegion && count == 2, whole);
@@ -252,10 +306,12 @@ void ModelTerminal::Play(const std::string& bytes) {
       Sequence(params, whole.back(), whole);
     } else if (c == '\r') {
       pendingWrap_ = false;
+      cluster_ = {};
       column_ = 0;
       ++i;
     } else if (c == '\n') {
       pendingWrap_ = false;
+      cluster_ = {};
       if (row_ == bottom_) {
         Require(caps_.LineFeedScroll, "\n");
         Scroll(1);
@@ -271,14 +327,38 @@ void ModelTerminal::Play(const std::string& bytes) {
   }
 }
 
+// A screen with Unicode characters: video memory and the characters beside it.
+struct UnicodeScreen {
+  kit::VideoMemory video = Blank();
+  kit::UnicodeCells unicode;
+};
+
+// The screens the kit holds after each step, as a program's writes leave
+// them: a step that writes over part of a wide character clears it whole.
+std::vector<UnicodeScreen> KitScreens(std::initializer_list<std::function<void()>> steps) {
+  static kit::TestBackend backend;
+  kit::Start(backend);
+  std::vector<UnicodeScreen> screens;
+  for (const auto& step : steps) {
+    step();
+    screens.push_back({kit::PeekVideo(), kit::PeekUnicode()});
+  }
+  return screens;
+}
+
+const kit::UnicodeCells kNoUnicode;
+
 // What a cell of the screen must look like on a terminal with these caps.
-Look Expected(const kit::VideoMemory& screen, int row, int column, const TerminalCaps& caps) {
+Look Expected(const kit::VideoMemory& screen, int row, int column, const TerminalCaps& caps,
+              const kit::UnicodeCells& unicode = kNoUnicode) {
   static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   const std::uint8_t c = screen[row * kit::RowBytes + column * 2];
   const std::uint8_t attribute = screen[row * kit::RowBytes + column * 2 + 1];
   Look look;
   look.glyph.clear();
-  cp437::AppendUtf8(look.glyph, c == 0 ? ' ' : c);
+  const char32_t value = unicode.cells[row * kit::ScreenColumns + column];
+  if (value == kit::UnicodeCells::Byte) cp437::AppendUtf8(look.glyph, c == 0 ? ' ' : c);
+  unicode.AppendUtf8(value, look.glyph);
   if (caps.Colours == 0) {
     const int ink = attribute & 7, paper = (attribute >> 4) & 7;
     look.reverse = paper == 7 && ink == 0;
@@ -350,19 +430,24 @@ const CapsCase kCapsCases[] = {
 // Renders each screen in turn on a model terminal and checks that the model
 // shows exactly each one (reporting the first cell that differs), and the
 // surround of a larger terminal in the terminal's own colours.
-void RenderAndCheck(const std::vector<kit::VideoMemory>& screens, const char* name,
-                    const TerminalCaps& caps = {}, int rows = 25, int columns = 80) {
+void RenderAndCheck(const std::vector<UnicodeScreen>& screens, const char* name, const TerminalCaps& caps,
+                    bool joinEmoji, int rows = 25, int columns = 80) {
   TerminalRenderer renderer(caps);
   renderer.Place(rows, columns);
   ModelTerminal terminal(caps, rows, columns);
+  if (joinEmoji) terminal.JoinEmoji();
   for (std::size_t step = 0; step < screens.size(); ++step) {
-    terminal.Play(renderer.Update(screens[step], kHidden));
+    terminal.Play(renderer.Update(screens[step].video, screens[step].unicode, kHidden));
     for (int row = 0; row < rows; ++row) {
       for (int column = 0; column < columns; ++column) {
         const int screenRow = row - renderer.RowOffset(), screenColumn = column - renderer.ColumnOffset();
         const bool inside = screenRow >= 0 && screenRow < 25 && screenColumn >= 0 && screenColumn < 80;
-        const Look expected = inside ? Expected(screens[step], screenRow, screenColumn, caps) : Look{};
-        if (!(terminal.Cell(row, column) == expected)) {
+        const Look expected =
+            inside ? Expected(screens[step].video, screenRow, screenColumn, caps, screens[step].unicode) : Look{};
+        // A terminal that draws a cluster narrower than its cells leaves
+        // the rest blank.
+        const bool blankForCovered = joinEmoji && expected.glyph.empty() && terminal.Cell(row, column).glyph == " ";
+        if (!(terminal.Cell(row, column) == expected) && !blankForCovered) {
           ADD_FAILURE() << name << ", screen " << step + 1 << ": row " << row + 1 << " column " << column + 1
                         << " shows " << terminal.Cell(row, column) << ", not " << expected;
           return;
@@ -370,6 +455,13 @@ void RenderAndCheck(const std::vector<kit::VideoMemory>& screens, const char* na
       }
     }
   }
+}
+
+void RenderAndCheck(const std::vector<kit::VideoMemory>& screens, const char* name,
+                    const TerminalCaps& caps = {}, int rows = 25, int columns = 80) {
+  std::vector<UnicodeScreen> unicodeScreens;
+  for (const kit::VideoMemory& video : screens) unicodeScreens.push_back({video, {}});
+  RenderAndCheck(unicodeScreens, name, caps, false, rows, columns);
 }
 
 // A framed page: rows 2..23 hold numbered lines starting at first, a key
@@ -417,6 +509,65 @@ TEST(TerminalRenderer, TheTerminalEndsUpShowingEachScreen) {
     SCOPED_TRACE(terminal.name);
     for (const Case& c : cases) RenderAndCheck(c.screens, c.name, terminal.caps);
   }
+}
+
+// Wide characters and clusters, moved, overwritten by halves and replaced:
+// whatever changes, the terminal never keeps half of a wide character.
+TEST(TerminalRenderer, WideCharactersAreNeverLeftHalved) {
+  auto cjk = [] {
+    for (int column = 3; column <= 77; column += 2) kit::WriteTextAt(U"\u6771", 2, 5, column, 0x1F);
+    kit::WriteTextAt(U"\u4EAC", 2, 6, 79, 0x1F);  // in the last columns
+  };
+  auto shifted = [] {
+    for (int column = 4; column <= 76; column += 2) kit::WriteTextAt(U"\u5927", 2, 5, column, 0x1F);
+  };
+  auto halves = [] {
+    for (int column = 4; column <= 76; column += 6) kit::WriteAt("a", 5, column, 0x07);
+    kit::WriteAt("b", 6, 80, 0x07);
+  };
+  auto narrow = [] { kit::WriteAt(std::string(80, 'n'), 5, 1, 0x1F); };
+  auto clusters = [] {
+    kit::WriteTextAt(U"e\u0301", 1, 7, 1, 0x07);
+    kit::WriteTextAt(U"\U0001F1F5\U0001F1F9", 2, 7, 2, 0x07);
+    kit::WriteTextAt(U"\U0001F468\u200D\U0001F469\u200D\U0001F467", 6, 7, 4, 0x07);
+    kit::WriteAt("after", 7, 10, 0x07);
+    kit::WriteTextAt(U"\u0915\u093F", 2, 7, 15, 0x07);
+  };
+  auto moved = [] {
+    kit::WriteTextAt(U"\u6771", 2, 7, 1, 0x07);
+    kit::WriteTextAt(U"\U0001F468\u200D\U0001F469\u200D\U0001F467", 6, 7, 3, 0x07);
+    kit::WriteAt("x", 7, 9, 0x07);
+  };
+  struct Case {
+    const char* name;
+    std::vector<UnicodeScreen> screens;
+  };
+  const Case cases[] = {
+      {"wide characters", KitScreens({cjk})},
+      {"shifted by a column", KitScreens({cjk, shifted, cjk})},
+      {"halves overwritten", KitScreens({cjk, halves, cjk})},
+      {"replaced by narrow ones", KitScreens({cjk, narrow, shifted})},
+      {"clusters", KitScreens({clusters, moved, clusters, narrow})},
+  };
+  for (const CapsCase& terminal : kCapsCases) {
+    SCOPED_TRACE(terminal.name);
+    for (const Case& c : cases) {
+      RenderAndCheck(c.screens, c.name, terminal.caps, false);
+      RenderAndCheck(c.screens, c.name, terminal.caps, true);
+    }
+  }
+}
+
+TEST(TerminalRenderer, AWideCharacterIsSentOnceAndAnUnchangedOneNotAgain) {
+  TerminalRenderer renderer;
+  const std::vector<UnicodeScreen> screens = KitScreens({[] {}, [] {
+    kit::WriteTextAt(U"\u6771", 2, 3, 10, 0x07);
+    kit::WriteTextAt(U"\u4EAC", 2, 3, 12, 0x07);
+    kit::WriteAt("!", 3, 14, 0x07);
+  }});
+  renderer.Update(screens[0].video, screens[0].unicode, kHidden);
+  EXPECT_EQ(renderer.Update(screens[1].video, screens[1].unicode, kHidden), "\x1b[3;10H\u6771\u4EAC!");
+  EXPECT_EQ(renderer.Update(screens[1].video, screens[1].unicode, kHidden), "");
 }
 
 TEST(TerminalRenderer, ALargerTerminalShowsTheScreenInItsMiddle) {
