@@ -79,7 +79,19 @@ ReplacementFile::ReplacementFile(std::string target) : target_(std::move(target)
 }
 
 ReplacementFile::ReplacementFile(StandardOutputTag)
-    : target_("standard output"), place_(target_), fd_(STDOUT_FILENO), direct_(true), standardOutput_(true) {}
+    : target_("standard output"), place_(target_), fd_(STDOUT_FILENO), direct_(true), standardOutput_(true) {
+  // Standard output sent into a file ("-o - > doc") can take back what it
+  // got, from where this program began to write.
+  struct stat info {};
+  if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return;
+  // Appended to (">>"), the file takes each write at its end, wherever its
+  // offset stands.
+  const int flags = fcntl(fd_, F_GETFL);
+  const off_t at = flags >= 0 && (flags & O_APPEND) != 0 ? info.st_size : lseek(fd_, 0, SEEK_CUR);
+  if (flags < 0 || at < 0) return;
+  base_ = static_cast<std::size_t>(at);
+  takesBack_ = true;
+}
 
 ReplacementFile::~ReplacementFile() {
   if (fd_ >= 0 && !standardOutput_) close(fd_);
@@ -113,9 +125,8 @@ void ReplacementFile::Write(std::string_view bytes) {
 }
 
 void ReplacementFile::TakeBackTo(std::size_t size) {
-  if (ftruncate(fd_, static_cast<off_t>(size)) != 0 || lseek(fd_, static_cast<off_t>(size), SEEK_SET) < 0) {
-    Fail("write");
-  }
+  const auto end = static_cast<off_t>(base_ + size);
+  if (ftruncate(fd_, end) != 0 || lseek(fd_, end, SEEK_SET) < 0) Fail("write");
   written_ = size;
   started_ = std::min(started_, size);
 }

@@ -30,9 +30,9 @@ class ReplacementFile {
   void Write(std::string_view bytes);
   // How many bytes were written.
   std::size_t Written() const { return written_; }
-  // Whether what was written can be taken back: a device, a pipe or
-  // standard output has it already.
-  bool CanTakeBack() const { return !direct_; }
+  // Whether what was written can be taken back: a device or a pipe has it
+  // already, and so has standard output unless it goes into a file.
+  bool CanTakeBack() const { return !direct_ || takesBack_; }
   // Throws away every byte from size on, and writes on from there.
   void TakeBackTo(std::size_t size);
   // Gives the file its mode (and owner, when uid is not -1) and waits for it
@@ -53,6 +53,8 @@ class ReplacementFile {
   bool standardOutput_ = false;
   std::size_t written_ = 0;  // bytes written so far
   std::size_t started_ = 0;  // bytes already handed to the disk
+  std::size_t base_ = 0;     // where this program's bytes begin in the file
+  bool takesBack_ = false;   // standard output into a file
 };
 
 // The mode a new ordinary file gets here: 0666 less the umask.

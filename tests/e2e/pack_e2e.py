@@ -267,6 +267,20 @@ class OutputNames(unittest.TestCase):
         # Standard input to standard output, as a filter.
         both = subprocess.run([PACK, "-", "-o", "-"], input=b"row one\nrow two\n", capture_output=True)
         self.assertEqual(both.stdout, read(self.path("rows")))
+        # A text that shows itself a UTF-8 document only far in is packed again
+        # from its start: into a file standard output goes to (appended to,
+        # too) as into a pipe, only this program's bytes taken back.
+        with open(self.path("late.txt"), "wb") as f:
+            f.write(b"plain line\n" * 50000 + "\u0141\u00f3d\u017a\n".encode())
+        subprocess.run([PACK, "late.txt", "-o", "late"], check=True, cwd=self.dir)
+        expected = read(self.path("late"))
+        self.assertTrue(expected[len(stub_bytes()) + 42:].startswith(b"\xef\xbb\xbf"))
+        shell = ("%s late.txt -o - > out1; printf before > out2; %s late.txt -o - >> out2; "
+                 "%s late.txt -o - | cat > out3") % (PACK, PACK, PACK)
+        subprocess.run(shell, shell=True, check=True, cwd=self.dir)
+        self.assertEqual(read(self.path("out1")), expected)
+        self.assertEqual(read(self.path("out2")), b"before" + expected)
+        self.assertEqual(read(self.path("out3")), expected)
 
     def test_dash_to_a_terminal_is_refused(self):
         tmux = sdfile.Tmux()
