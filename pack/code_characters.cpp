@@ -80,7 +80,8 @@ std::vector<std::string> CodeCharacterTally::Warnings() const {
 }
 
 std::string CodeCharacterName(std::uint8_t code) {
-  if (code >= kFirstPrintable && code <= kLastPrintable) return std::string("'") + static_cast<char>(code) + "'";
+  if (code >= kFirstPrintable && code <= kLastPrintable)
+    return std::string("'") + static_cast<char>(code) + "'";
   if (code == ' ') return "the space";
   return "byte " + std::to_string(code);
 }

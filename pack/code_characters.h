@@ -20,9 +20,9 @@ using CodeCharacters = std::array<std::uint8_t, 4>;
 
 // How the viewer treats a byte of the text.
 enum class CodeEffect : std::uint8_t {
-  Shown,        // an ordinary character
-  Hidden,       // switches colours on the screen and is left out of printouts
-  NotPrinted,   // shown on the screen (codes are off), but left out of printouts
+  Shown,       // an ordinary character
+  Hidden,      // switches colours on the screen and is left out of printouts
+  NotPrinted,  // shown on the screen (codes are off), but left out of printouts
 };
 
 // Counts, for each code character, how often the packed text holds it and

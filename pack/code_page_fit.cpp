@@ -73,7 +73,8 @@ CodePageFit::Verdict CodePageFit::Piece(std::string_view piece) {
     }
     // A character of two bytes whole in the piece, the most common kind,
     // at once: Latin letters with their accents.
-    if (need_ == 0 && bytes[i] >= 0xC2 && bytes[i] <= 0xDF && i + 1 < piece.size() && (bytes[i + 1] & 0xC0) == 0x80) {
+    if (need_ == 0 && bytes[i] >= 0xC2 && bytes[i] <= 0xDF && i + 1 < piece.size() &&
+        (bytes[i + 1] & 0xC0) == 0x80) {
       const char32_t c = (bytes[i] & 0x1F) << 6 | (bytes[i + 1] & 0x3F);
       i += 2;
       if (c < kFirstMark && InCodePage437(c)) {
@@ -86,7 +87,10 @@ CodePageFit::Verdict CodePageFit::Piece(std::string_view piece) {
     }
     const std::uint8_t byte = bytes[i++];
     if (need_ == 0) {
-      length_ = byte >= 0xC2 && byte <= 0xDF ? 2 : byte >= 0xE0 && byte <= 0xEF ? 3 : byte >= 0xF0 && byte <= 0xF4 ? 4 : 0;
+      length_ = byte >= 0xC2 && byte <= 0xDF   ? 2
+                : byte >= 0xE0 && byte <= 0xEF ? 3
+                : byte >= 0xF0 && byte <= 0xF4 ? 4
+                                               : 0;
       // A text that is no UTF-8 is refused by the conversion, whatever its set.
       if (length_ == 0) return verdict_ = Verdict::NotUtf8;
       need_ = length_ - 1;

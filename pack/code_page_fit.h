@@ -29,9 +29,9 @@ class CodePageFit {
   Verdict Character(char32_t c);
 
   Verdict verdict_ = Verdict::Open;
-  bool atStart_ = true;        // a byte-order mark here is no character
-  char32_t lastStarter_ = 0;   // what a combining mark composes with; 0: none
-  std::size_t need_ = 0;       // continuation bytes of a cut character still to come
+  bool atStart_ = true;       // a byte-order mark here is no character
+  char32_t lastStarter_ = 0;  // what a combining mark composes with; 0: none
+  std::size_t need_ = 0;      // continuation bytes of a cut character still to come
   std::size_t length_ = 0;
   char32_t value_ = 0;
 };

@@ -94,7 +94,8 @@ void ComposedForm::Compose(std::vector<TextChar>& settled) {
   const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(utf8_.data());
   const auto length = static_cast<utf8proc_ssize_t>(utf8_.size());
   work_.resize(held_.size() * 4 + 4);
-  utf8proc_ssize_t n = utf8proc_decompose(bytes, length, work_.data(), static_cast<utf8proc_ssize_t>(work_.size()), kNfc);
+  utf8proc_ssize_t n =
+      utf8proc_decompose(bytes, length, work_.data(), static_cast<utf8proc_ssize_t>(work_.size()), kNfc);
   if (n > static_cast<utf8proc_ssize_t>(work_.size())) {
     work_.resize(static_cast<std::size_t>(n));
     n = utf8proc_decompose(bytes, length, work_.data(), n, kNfc);

@@ -46,7 +46,7 @@ class ComposedForm {
   void Compose(std::vector<TextChar>& settled);
 
   std::vector<TextChar> held_;
-  bool complex_ = false;  // held_ has a character from the combining marks on
+  bool complex_ = false;            // held_ has a character from the combining marks on
   std::string utf8_;                // the held characters, for the library
   std::vector<std::int32_t> work_;  // their decomposition, then composition
 };

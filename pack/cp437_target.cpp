@@ -24,7 +24,9 @@ const std::vector<std::int16_t>& ByteOfCharacter() {
 
 }  // namespace
 
-bool InCodePage437(char32_t c) { return c < kBeyondTheSet && ByteOfCharacter()[c] >= 0; }
+bool InCodePage437(char32_t c) {
+  return c < kBeyondTheSet && ByteOfCharacter()[c] >= 0;
+}
 
 Cp437Target::Cp437Target() : byteOf_(ByteOfCharacter()) {}
 

@@ -15,7 +15,9 @@ Utf16Shape GuessUtf16(std::string_view start) {
   // NULs on one side only, and often enough that they are no stray byte in
   // a long text: an eighth of the characters at least (spaces and line ends
   // alone give that in most scripts).
-  auto shaped = [pairs](std::size_t side, std::size_t other) { return side > 0 && other * 8 < side && side * 8 >= pairs; };
+  auto shaped = [pairs](std::size_t side, std::size_t other) {
+    return side > 0 && other * 8 < side && side * 8 >= pairs;
+  };
   if (shaped(nulSecond, nulFirst)) return Utf16Shape::LittleEndian;
   if (shaped(nulFirst, nulSecond)) return Utf16Shape::BigEndian;
   return Utf16Shape::None;

@@ -15,7 +15,9 @@ volatile sig_atomic_t recordedSignal = 0;
 int depth = 0;
 std::array<struct sigaction, kSignals.size()> previous{};
 
-extern "C" void RecordSignal(int signal) { recordedSignal = signal; }
+extern "C" void RecordSignal(int signal) {
+  recordedSignal = signal;
+}
 
 }  // namespace
 

@@ -31,7 +31,8 @@ std::string SizeInWords(std::string_view password) {
   std::size_t characters = 0;
   std::string_view wide;
   for (std::size_t i = 0; i < password.size(); ++characters) {
-    const std::size_t length = std::min(CharacterLength(static_cast<unsigned char>(password[i])), password.size() - i);
+    const std::size_t length =
+        std::min(CharacterLength(static_cast<unsigned char>(password[i])), password.size() - i);
     if (length > 1 && wide.empty()) wide = password.substr(i, length);
     i += length;
   }

@@ -29,8 +29,8 @@ int UnnamedFile() {
 }
 
 [[noreturn]] void KeepFailed(const char* what) {
-  throw Failure{std::string("cannot keep standard input while looking at it (") + what + "): " +
-                std::strerror(errno)};
+  throw Failure{std::string("cannot keep standard input while looking at it (") + what +
+                "): " + std::strerror(errno)};
 }
 
 }  // namespace

@@ -29,9 +29,9 @@ class RereadInput {
 
  private:
   InputFile& file_;
-  int kept_ = -1;           // the temporary file of what was looked at, when the input cannot rewind
+  int kept_ = -1;  // the temporary file of what was looked at, when the input cannot rewind
   bool rewound_ = false;
-  off_t keptRead_ = 0;      // how much of it was given again
+  off_t keptRead_ = 0;  // how much of it was given again
   bool keptDone_ = false;
 };
 

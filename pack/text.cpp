@@ -81,7 +81,9 @@ std::string CharactersHave(std::uint64_t count) {
 }
 
 // The label of the input in messages.
-std::string Label(const std::string& input) { return input == "-" ? "standard input" : input; }
+std::string Label(const std::string& input) {
+  return input == "-" ? "standard input" : input;
+}
 
 // The first bytes of the text, as many as the guess at its encoding looks at.
 template <typename Input>
@@ -116,8 +118,8 @@ struct NotCodePage {};
 // The text through its decoder, when it is not UTF-8, and the conversion.
 class ConvertingReader {
  public:
-  ConvertingReader(const std::string& input, const TextOptions& options, Utf16Shape shape, TextCharset charset,
-                   bool stopAtMiss)
+  ConvertingReader(const std::string& input, const TextOptions& options, Utf16Shape shape,
+                   TextCharset charset, bool stopAtMiss)
       : label_(Label(input)), options_(options), shape_(shape), converter_(options.Codes, charset) {
     if (!options.Encoding.empty()) decoder_ = std::make_unique<EncodingDecoder>(options.Encoding);
     if (stopAtMiss) converter_.StopAtFirstMiss();
@@ -215,23 +217,25 @@ TextCharset ChooseCharset(RereadInput& source, std::string_view start, const Tex
     source.Rewind();
   }
   if (charset == TextCharset::Utf8 && !options.ViewerReadsUtf8) {
-    throw Failure{Label(input) + ": the text is UTF-8, which this viewer cannot show (it shows code page 437 "
-                                 "only); pack it with a viewer of this vellorin-pack, or with --charset cp437"};
+    throw Failure{Label(input) +
+                  ": the text is UTF-8, which this viewer cannot show (it shows code page 437 "
+                  "only); pack it with a viewer of this vellorin-pack, or with --charset cp437"};
   }
   return charset;
 }
 
 // The whole text through one conversion, from the start already read.
 std::vector<std::string> Convert(RereadInput& source, std::string_view start, const std::string& input,
-                                 const TextOptions& options, Utf16Shape shape, TextCharset charset, bool stopAtMiss,
-                                 const TextSink& sink) {
+                                 const TextOptions& options, Utf16Shape shape, TextCharset charset,
+                                 bool stopAtMiss, const TextSink& sink) {
   ConvertingReader reader(input, options, shape, charset, stopAtMiss);
   reader.Feed(start, sink);
   std::string piece(kPieceSize, '\0');
   while (const std::size_t n = source.Read(piece.data(), piece.size())) reader.Feed({piece.data(), n}, sink);
   reader.Finish(sink);
   std::vector<std::string> warnings = ConversionWarnings(reader.Converter().Report());
-  for (std::string& warning : reader.Converter().CodeTally().Warnings()) warnings.push_back(std::move(warning));
+  for (std::string& warning : reader.Converter().CodeTally().Warnings())
+    warnings.push_back(std::move(warning));
   return warnings;
 }
 
@@ -267,7 +271,8 @@ std::vector<std::string> PackConverted(InputFile& file, const std::string& input
 
 }  // namespace
 
-std::vector<std::string> PackText(const std::string& input, const TextOptions& options, const TextSink& sink) {
+std::vector<std::string> PackText(const std::string& input, const TextOptions& options,
+                                  const TextSink& sink) {
   InputFile file(input);
   return options.Raw ? PackRaw(file, options, sink) : PackConverted(file, input, options, sink);
 }
@@ -293,8 +298,9 @@ void RawTextCheck::Piece(std::string_view bytes) {
 
 std::vector<std::string> RawTextCheck::Warnings() const {
   if (size_ == 0) {
-    return {"the text is empty, and the viewer cannot open a file without text (runtime error 100); "
-            "without --raw it becomes one empty paragraph"};
+    return {
+        "the text is empty, and the viewer cannot open a file without text (runtime error 100); "
+        "without --raw it becomes one empty paragraph"};
   }
   std::vector<std::string> warnings;
   if (loneLineFeeds_ > 0) {
@@ -317,12 +323,14 @@ std::vector<std::string> ConversionWarnings(const ConversionReport& report) {
   if (report.Replaced.Count > 0) {
     warnings.push_back(CharactersHave(report.Replaced.Count) +
                        " no place in the viewer's character set (code page 437) and became '?': " +
-                       Sample(report.Replaced, Named) + " (the first at " + Where(report.Replaced.First) + ")");
+                       Sample(report.Replaced, Named) + " (the first at " + Where(report.Replaced.First) +
+                       ")");
   }
   if (report.StoodIn.Count > 0) {
     warnings.push_back(CharactersHave(report.StoodIn.Count) +
                        " no place in the viewer's character set and became their usual stand-ins: " +
-                       Sample(report.StoodIn, NamedStandIn) + " (the first at " + Where(report.StoodIn.First) + ")");
+                       Sample(report.StoodIn, NamedStandIn) + " (the first at " +
+                       Where(report.StoodIn.First) + ")");
   }
   return warnings;
 }

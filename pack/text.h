@@ -21,9 +21,9 @@ namespace vellorin::pack {
 enum class PackCharset { Auto, CodePage437, Utf8 };
 
 struct TextOptions {
-  bool Raw = false;       // byte for byte, unconverted
-  std::string Encoding;   // what the text is written in; empty: UTF-8
-  CodeCharacters Codes{}; // the code characters of the settings it is packed with
+  bool Raw = false;        // byte for byte, unconverted
+  std::string Encoding;    // what the text is written in; empty: UTF-8
+  CodeCharacters Codes{};  // the code characters of the settings it is packed with
   PackCharset Charset = PackCharset::Auto;
   bool ViewerReadsUtf8 = true;  // the viewer it goes behind shows UTF-8 documents
 };

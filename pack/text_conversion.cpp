@@ -13,21 +13,29 @@ constexpr char32_t kByteOrderMark = 0xFEFF;
 
 // Printable ASCII: the same byte in every target, a boundary of composition,
 // and no line end or TAB. Most texts are mostly made of it.
-bool IsPlain(std::uint8_t byte) { return byte >= 0x20 && byte < 0x7F; }
+bool IsPlain(std::uint8_t byte) {
+  return byte >= 0x20 && byte < 0x7F;
+}
 
 // Eight bytes at a time: every byte of a word the same value.
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-constexpr std::uint64_t Broadcast(std::uint8_t byte) { return kOnes * byte; }
+constexpr std::uint64_t Broadcast(std::uint8_t byte) {
+  return kOnes * byte;
+}
 
 // Whether some byte of w is below n (n at most 128).
-constexpr std::uint64_t HasLess(std::uint64_t w, std::uint8_t n) { return (w - Broadcast(n)) & ~w & kHighBits; }
+constexpr std::uint64_t HasLess(std::uint64_t w, std::uint8_t n) {
+  return (w - Broadcast(n)) & ~w & kHighBits;
+}
 // Whether some byte of w is above n (n below 128).
 constexpr std::uint64_t HasMore(std::uint64_t w, std::uint8_t n) {
   return ((w + Broadcast(static_cast<std::uint8_t>(127 - n))) | w) & kHighBits;
 }
 // Whether some byte of w is zero.
-constexpr std::uint64_t HasZero(std::uint64_t w) { return (w - kOnes) & ~w & kHighBits; }
+constexpr std::uint64_t HasZero(std::uint64_t w) {
+  return (w - kOnes) & ~w & kHighBits;
+}
 
 // Whether the character that starts at bytes[at] is a boundary of
 // composition, so that nothing before it can still change: ASCII, a
@@ -166,7 +174,8 @@ std::size_t TextConverter::WholeCharacter(const std::uint8_t* bytes, std::size_t
   if (lead >= 0xC2 && lead <= 0xDF && size >= 2 && (bytes[1] & 0xC0) == 0x80) {
     value = (lead & 0x1F) << 6 | (bytes[1] & 0x3F);
     length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF && size >= 3 && (bytes[1] & 0xC0) == 0x80 && (bytes[2] & 0xC0) == 0x80) {
+  } else if (lead >= 0xE0 && lead <= 0xEF && size >= 3 && (bytes[1] & 0xC0) == 0x80 &&
+             (bytes[2] & 0xC0) == 0x80) {
     value = (lead & 0x0F) << 12 | (bytes[1] & 0x3F) << 6 | (bytes[2] & 0x3F);
     length = 3;
     if (!IsCharacter(value, length)) return 0;  // refused, where it stands, byte by byte

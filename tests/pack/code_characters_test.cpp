@@ -27,10 +27,11 @@ TEST(CodeCharacters, WarningsNameEachCharacterHowOftenAndWhere) {
   tally.Note('+', {3, 1});
   const std::vector<std::string> warnings = tally.Warnings();
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0],
-            "the viewer takes 3 characters of the text as colour switches and does not show them: '~' once "
-            "(first at line 1, column 22), '+' 2 times (first at line 1, column 15); to show them, choose other "
-            "code characters with --codes (or in kambrell), or --codes none");
+  EXPECT_EQ(
+      warnings[0],
+      "the viewer takes 3 characters of the text as colour switches and does not show them: '~' once "
+      "(first at line 1, column 22), '+' 2 times (first at line 1, column 15); to show them, choose other "
+      "code characters with --codes (or in kambrell), or --codes none");
   CodeCharacterTally off({0, '+', 0, 0});
   off.Note('+', {2, 3});
   ASSERT_EQ(off.Warnings().size(), 1u);

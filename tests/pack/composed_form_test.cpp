@@ -36,19 +36,20 @@ std::u32string LibraryNfc(std::u32string_view text) {
   std::u32string out;
   const auto* p = nfc.get();
   utf8proc_int32_t c;
-  for (utf8proc_ssize_t n; *p != 0 && (n = utf8proc_iterate(p, -1, &c)) > 0; p += n) out.push_back(static_cast<char32_t>(c));
+  for (utf8proc_ssize_t n; *p != 0 && (n = utf8proc_iterate(p, -1, &c)) > 0; p += n)
+    out.push_back(static_cast<char32_t>(c));
   return out;
 }
 
 TEST(ComposedForm, AgreesWithTheLibraryOnWholeTexts) {
   const std::u32string texts[] = {
-      U"e\u0301t\u00E9",                      // a decomposed letter and a composed one
-      U"a\u0323\u0302 a\u0302\u0323",         // marks in either order
-      U"\u212B \u2126",                       // singletons
-      U"\u1100\u1161\u11A8 \uAC00\u11A8",     // Hangul jamo and a syllable taking a final consonant
-      U"\u0B47\u0B3E \u0BC6\u0BBE",           // Indic vowel signs that compose though they are starters
-      U"\u0F73\u0F71\u0F72",                  // a starter whose decomposition begins with a mark
-      U"\u0915\u093C \u0958",                 // a composition the standard excludes
+      U"e\u0301t\u00E9",                   // a decomposed letter and a composed one
+      U"a\u0323\u0302 a\u0302\u0323",      // marks in either order
+      U"\u212B \u2126",                    // singletons
+      U"\u1100\u1161\u11A8 \uAC00\u11A8",  // Hangul jamo and a syllable taking a final consonant
+      U"\u0B47\u0B3E \u0BC6\u0BBE",        // Indic vowel signs that compose though they are starters
+      U"\u0F73\u0F71\u0F72",               // a starter whose decomposition begins with a mark
+      U"\u0915\u093C \u0958",              // a composition the standard excludes
       U"plain ASCII, \u00E9t\u00E9 and \u4E2D\u6587",
   };
   for (const std::u32string& text : texts) EXPECT_EQ(Compose(text), LibraryNfc(text));

@@ -23,7 +23,8 @@ TEST(DefaultsCheck, WarningsUseTheWordsOfTheManual) {
   };
   const Case cases[] = {
       {"the built-in settings", [](DefaultsRecord&) {}, ""},
-      {"border style", [](DefaultsRecord& r) {
+      {"border style",
+       [](DefaultsRecord& r) {
          r.BorderStyle = 202;
          r.TextTop = 2;
        },
@@ -36,7 +37,8 @@ TEST(DefaultsCheck, WarningsUseTheWordsOfTheManual) {
        "the code character of colour 3 is a space: every space of the text would vanish, and its words run "
        "together"},
       {"a control character as a code character", [](DefaultsRecord& r) { r.Color2Code = 7; },
-       "the code character of colour 2 is byte 7, not a printable character: every such byte of the text would "
+       "the code character of colour 2 is byte 7, not a printable character: every such byte of the text "
+       "would "
        "vanish"},
   };
   for (const Case& c : cases) {

@@ -34,8 +34,8 @@ TEST(EncodingGuess, Utf16ShowsItself) {
       {"big-endian Latin letters", Utf16Be(u"Hello\n"), Utf16Shape::BigEndian},
       {"one letter", Utf16Le(u"A"), Utf16Shape::LittleEndian},
       {"one accented letter among Latin ones", Utf16Le(u"caf\u00E9 au lait\n"), Utf16Shape::LittleEndian},
-      {"Cyrillic with spaces and line ends", Utf16Le(u"\u041F\u0440\u0438\u0432\u0435\u0442 \u043C\u0438\u0440\n"),
-       Utf16Shape::LittleEndian},
+      {"Cyrillic with spaces and line ends",
+       Utf16Le(u"\u041F\u0440\u0438\u0432\u0435\u0442 \u043C\u0438\u0440\n"), Utf16Shape::LittleEndian},
       {"byte-order mark, little-endian", "\xFF\xFEh", Utf16Shape::ByteOrderMark},
       {"byte-order mark, big-endian", "\xFE\xFF", Utf16Shape::ByteOrderMark},
       {"UTF-8", "Hello, caf\u00E9\n", Utf16Shape::None},
@@ -50,7 +50,8 @@ TEST(EncodingGuess, Utf16ShowsItself) {
 
 TEST(EncodingGuess, AdviceNamesTheEncodingToGive) {
   EXPECT_EQ(Utf16Advice(Utf16Shape::None), "");
-  EXPECT_NE(Utf16Advice(Utf16Shape::LittleEndian).find("UTF-16LE: give --encoding UTF-16LE"), std::string::npos);
+  EXPECT_NE(Utf16Advice(Utf16Shape::LittleEndian).find("UTF-16LE: give --encoding UTF-16LE"),
+            std::string::npos);
   EXPECT_NE(Utf16Advice(Utf16Shape::BigEndian).find("UTF-16BE: give --encoding UTF-16BE"), std::string::npos);
   EXPECT_NE(Utf16Advice(Utf16Shape::ByteOrderMark).find("give --encoding UTF-16"), std::string::npos);
 }

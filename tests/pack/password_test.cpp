@@ -30,8 +30,9 @@ TEST(Password, ProblemsAreSaidInBytes) {
   }
   std::string accents;
   for (int i = 0; i < 20; ++i) accents += "\u00E9";
-  EXPECT_EQ(PasswordProblem(accents).value_or(""),
-            "a password holds at most 20 bytes; this one has 40 bytes in 20 characters (\u00E9 takes 2 bytes)");
+  EXPECT_EQ(
+      PasswordProblem(accents).value_or(""),
+      "a password holds at most 20 bytes; this one has 40 bytes in 20 characters (\u00E9 takes 2 bytes)");
 }
 
 }  // namespace

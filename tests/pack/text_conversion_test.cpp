@@ -43,7 +43,10 @@ TEST(TextConversion, Cases) {
       {"curly quotes", "\u201Chi\u201D \u2018x\u2019\n", "\"hi\" 'x'\r\n", 0},
       {"dashes", "a\u2013b\u2014c\u2212d\n", "a-b--c-d\r\n", 0},
       {"ellipsis", "wait\u2026\n", "wait...\r\n", 0},
-      {"special spaces", "a\u2009b\u202Fc\u200Bd\n", "a b\xFF" "cd\r\n", 0},
+      {"special spaces", "a\u2009b\u202Fc\u200Bd\n",
+       "a b\xFF"
+       "cd\r\n",
+       0},
       {"bullets", "\u2022 \u25E6 \u2023\n", "\x07 o \x07\r\n", 0},
       {"fullwidth letters", "\uFF21\uFF42\n", "Ab\r\n", 0},
       {"euro and trade mark", "5\u20AC\u2122\n", "5EURTM\r\n", 0},
@@ -114,7 +117,10 @@ TEST(TextConversion, NotUtf8IsRefusedWithItsPosition) {
     std::uint8_t byte;
   };
   const Case cases[] = {
-      {"Latin-1 letter", "Gr\xF6\xDF" "e", 1, 3, 0xF6},
+      {"Latin-1 letter",
+       "Gr\xF6\xDF"
+       "e",
+       1, 3, 0xF6},
       {"after accented characters", "\u00E9\u00E9\xFF", 1, 3, 0xFF},
       {"on a later line", "one\ntwo\nthr\xE9", 3, 4, 0xE9},
       {"lines ended by CR alone", "one\rtwo\r\nthr\xE9", 3, 4, 0xE9},
@@ -125,7 +131,10 @@ TEST(TextConversion, NotUtf8IsRefusedWithItsPosition) {
       {"overlong three bytes", "\xE0\x80\xAF", 1, 1, 0xE0},
       {"surrogate", "x\xED\xA0\x80", 1, 2, 0xED},
       {"beyond Unicode", "\xF4\x90\x80\x80", 1, 1, 0xF4},
-      {"lone continuation byte", "\xEF\xBB\xBF" "a\x80", 1, 2, 0x80},
+      {"lone continuation byte",
+       "\xEF\xBB\xBF"
+       "a\x80",
+       1, 2, 0x80},
   };
   for (const Case& c : cases) {
     const ConvertedText converted = ConvertText(c.in);

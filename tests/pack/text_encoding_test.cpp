@@ -12,7 +12,8 @@ std::string Decode(const std::string& encoding, std::string_view in, std::size_t
   EncodingDecoder decoder(encoding);
   std::string utf8;
   bool good = true;
-  for (std::size_t at = 0; good && at < in.size(); at += piece) good = decoder.Feed(in.substr(at, piece), utf8);
+  for (std::size_t at = 0; good && at < in.size(); at += piece)
+    good = decoder.Feed(in.substr(at, piece), utf8);
   good = good && decoder.Finish(utf8);
   if (ok != nullptr) *ok = good;
   return utf8;
@@ -26,7 +27,10 @@ TEST(TextEncoding, DecodesWhatIconvKnowsInPiecesOfAnySize) {
     std::string utf8;
   };
   const Case cases[] = {
-      {"Latin-1", "LATIN1", "Gr\xF6\xDF" "e caf\xE9\n", "Gr\u00F6\u00DFe caf\u00E9\n"},
+      {"Latin-1", "LATIN1",
+       "Gr\xF6\xDF"
+       "e caf\xE9\n",
+       "Gr\u00F6\u00DFe caf\u00E9\n"},
       {"Windows-1252 quotes and euro", "WINDOWS-1252", "\x93x\x94 \x80", "\u201Cx\u201D \u20AC"},
       {"UTF-16 little-endian with its mark", "UTF-16", std::string("\xFF\xFEh\0i\0\n\0", 8), "hi\n"},
       {"UTF-16 big-endian with its mark", "UTF-16", std::string("\xFE\xFF\0h\0\xE9", 6), "h\u00E9"},

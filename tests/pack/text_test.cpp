@@ -28,8 +28,12 @@ TEST(PackText, RawTextsTheViewerCannotShowWholeAreWarnedAbout) {
   const Case cases[] = {
       {"empty", "", {"empty"}},
       {"no final line end", "hello world", {"last character"}},
-      {"a Unix line end", "hello\n", {"1 line feed without a CR before it (first at line 1)", "last character"}},
-      {"Unix line ends inside", "a\nb\r\nc\nd\r\n", {"2 line feeds without a CR before them (first at line 1)"}},
+      {"a Unix line end",
+       "hello\n",
+       {"1 line feed without a CR before it (first at line 1)", "last character"}},
+      {"Unix line ends inside",
+       "a\nb\r\nc\nd\r\n",
+       {"2 line feeds without a CR before them (first at line 1)"}},
       {"a lone CR", "hello\r", {"last character"}},
       {"one byte", "x", {"last character"}},
       {"CR LF at the end", "hello\r\n", {}},
@@ -49,21 +53,26 @@ TEST(PackText, RawTextsTheViewerCannotShowWholeAreWarnedAbout) {
 }
 
 TEST(PackText, NotUtf8SaysWhereAndWhatToDo) {
-  const std::string latin1 = "caf\xE9\nGr\xF6\xDF" "e";
+  const std::string latin1 =
+      "caf\xE9\nGr\xF6\xDF"
+      "e";
   EXPECT_EQ(NotUtf8Message("in.txt", Utf16Shape::None, ConvertText(latin1).report),
             "in.txt: not UTF-8 at line 1, column 4 (byte 0xE9); name its encoding with --encoding "
             "(LATIN1 or WINDOWS-1252, say)");
   const std::string utf16("\xFF\xFEh\0", 4);
-  EXPECT_EQ(NotUtf8Message("in.txt", GuessUtf16(utf16), ConvertText(utf16).report),
-            "in.txt: not UTF-8 at line 1, column 1 (byte 0xFF); it looks like UTF-16 (it starts with a byte-order "
-            "mark): give --encoding UTF-16");
+  EXPECT_EQ(
+      NotUtf8Message("in.txt", GuessUtf16(utf16), ConvertText(utf16).report),
+      "in.txt: not UTF-8 at line 1, column 1 (byte 0xFF); it looks like UTF-16 (it starts with a byte-order "
+      "mark): give --encoding UTF-16");
   const std::string utf16le("c\0a\0f\0\xE9\0", 8);
-  EXPECT_EQ(NotUtf8Message("in.txt", GuessUtf16(utf16le), ConvertText(utf16le).report),
-            "in.txt: not UTF-8 at line 1, column 7 (byte 0xE9); it looks like UTF-16LE: give --encoding UTF-16LE");
+  EXPECT_EQ(
+      NotUtf8Message("in.txt", GuessUtf16(utf16le), ConvertText(utf16le).report),
+      "in.txt: not UTF-8 at line 1, column 7 (byte 0xE9); it looks like UTF-16LE: give --encoding UTF-16LE");
 }
 
 TEST(PackText, ConversionWarningsNameTheFirstFewCharactersAndWhere) {
-  const ConvertedText converted = ConvertText("ok\n\u4E2D \u6587\u200B \u4E2D \u0E01 \u0E02 \u0E03 \u0E04\n\u201Cq\u201D");
+  const ConvertedText converted =
+      ConvertText("ok\n\u4E2D \u6587\u200B \u4E2D \u0E01 \u0E02 \u0E03 \u0E04\n\u201Cq\u201D");
   const std::vector<std::string> warnings = ConversionWarnings(converted.report);
   ASSERT_EQ(warnings.size(), 2u);
   EXPECT_EQ(warnings[0],
@@ -151,7 +160,8 @@ TEST(PackText, TheCharacterSetIsTheOneTheWholeTextNeeds) {
     }
     // Asked for code page 437, or for a viewer that shows nothing else, it is one.
     std::string out;
-    PackText(file.Path(), {false, "", {}, PackCharset::Auto, false}, {[&](std::string_view p) { out += p; }, nullptr});
+    PackText(file.Path(), {false, "", {}, PackCharset::Auto, false},
+             {[&](std::string_view p) { out += p; }, nullptr});
     EXPECT_EQ(out, ConvertText(c.text).bytes) << c.name;
   }
 }
@@ -162,8 +172,9 @@ TEST(PackText, AnotherEncodingIsRefusedWhereItsBadBytesStand) {
     PackText(file.Path(), {false, "UTF-16LE", {}}, {[](std::string_view) {}, nullptr});
     ADD_FAILURE() << "accepted";
   } catch (const Failure& failure) {
-    EXPECT_EQ(failure.message, file.Path() + ": not UTF-16LE text at line 2, column 2 (counted in the characters "
-                                             "before it)");
+    EXPECT_EQ(failure.message, file.Path() +
+                                   ": not UTF-16LE text at line 2, column 2 (counted in the characters "
+                                   "before it)");
   }
 }
 
