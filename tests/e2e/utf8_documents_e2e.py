@@ -66,7 +66,7 @@ class Packing(unittest.TestCase):
     def test_the_charset_asked_for(self):
         result, text = self.pack("\u6771\u4eac caf\u00e9\n".encode(), "--charset", "cp437")
         self.assertEqual(text, b"?? caf\x82\r\n")
-        self.assertIn(b"2 character(s)", result.stderr)
+        self.assertIn(b"2 characters of the text have no place", result.stderr)
         _, text = self.pack(b"plain\n", "--charset", "UTF-8")
         self.assertEqual(text, MARK + b"plain\r\n")
         # Composed form: a letter and its combining mark become one character.
@@ -97,7 +97,7 @@ class Packing(unittest.TestCase):
         self.assertFalse(os.path.exists(self.path("doc")))
         result, text = self.pack("caf\u00e9 \u6771\n".encode(), "--stub", older, name="cp437")
         self.assertEqual(text, b"caf\x82 ?\r\n")
-        self.assertIn(b"1 character(s)", result.stderr)
+        self.assertIn(b"1 character of the text has no place", result.stderr)
         self.pack(SCRIPTS.encode())
         before = read(self.path("doc"))
         result = run_pack("--update", self.path("doc"), "--stub", older, text=True)
@@ -193,11 +193,10 @@ class Showing(unittest.TestCase):
         # End shows the end on the window's last row; a row up goes back
         # into the wide text before it, whole characters only.
         self.tmux.keys("End")
-        at_end = window(self.tmux.wait_text("THE END"))
-        self.assertEqual(at_end[-1].strip(), "THE END")
+        at_end = window(self.tmux.wait_for(lambda s: window(s)[-1].strip() == "THE END"))
         self.tmux.keys("Up")
-        above = self.tmux.wait_for(lambda s: window(s) != at_end)
-        self.assertEqual(window(above)[1:], at_end[:-1])
+        above = self.tmux.wait_for(lambda s: window(s)[1:] == at_end[:-1])
+        self.assertNotIn("THE END", above)
         self.assertNotIn("\ufffd", above)
         self.tmux.keys("Home")
         self.tmux.wait_for(lambda s: window(s) == pages[0])
