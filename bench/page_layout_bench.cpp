@@ -1,6 +1,6 @@
 // Figures for the viewer: laying out and painting one page; Open, the first
-// page and End on a document of 1 GiB, with the bytes read; the peak memory
-// of the process while it views that document.
+// page and End on a document of 1 GiB, with the bytes read, and End on its
+// own; the peak memory of the process while it views that document.
 //
 // The 1 GiB document is made by make_document beside this program (sparse:
 // prose at both ends, a hole between) unless VELLORIN_BENCH_DOC names one.
@@ -122,6 +122,31 @@ void BM_OpenFirstPageEndHome1GiB(benchmark::State& state) { ShowOneGiB(state, {k
 BENCHMARK(BM_OpenAndFirstPage1GiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenFirstPageEnd1GiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenFirstPageEndHome1GiB)->Unit(benchmark::kMicrosecond);
+
+// End alone on the 1 GiB document, as the page loop carries it out: the
+// block that holds the end read, the view found in it, the page drawn.
+void BM_End1GiB(benchmark::State& state) {
+  const std::string path = DocumentPath(gArgv0);
+  kit::TestBackend backend;
+  kit::Start(backend);
+  Viewer.Open(20000, 4000, kPrefix, kWindow, kColours, kCodes, path);
+  long long read = 0;
+  for (auto _ : state) {
+    const long long before = BytesRead();
+    Viewer.MoveBlock(ScrollBottom);
+    TextScroller& s = *Scroller;
+    s.TopOffset = s.EndViewOffset();
+    s.TopPos = s.LastBlockStart + s.TopOffset;
+    ScanPos = static_cast<std::uint16_t>(s.TopOffset - 1);
+    s.PageCount = 0;
+    for (std::uint8_t row = 1; row <= s.Height; ++row) s.DrawRow(row);
+    benchmark::DoNotOptimize(kit::PeekVideo().data());
+    read = BytesRead() - before;
+  }
+  Viewer.Close();
+  state.counters["bytes_read"] = static_cast<double>(read);
+}
+BENCHMARK(BM_End1GiB)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

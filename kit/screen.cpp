@@ -393,6 +393,14 @@ std::uint16_t ReadKeyCode() {
   return key;
 }
 
+std::optional<std::uint16_t> TypedKey() {
+  CheckCtrlBreak();
+  if (state.keys.empty()) return std::nullopt;
+  const std::uint16_t key = state.keys.front();
+  state.keys.pop_front();
+  return key;
+}
+
 void ToneOn(unsigned hertz) { state.backend->ToneOn(hertz); }
 void ToneOff() { state.backend->ToneOff(); }
 
@@ -400,6 +408,8 @@ void PauseMs(unsigned milliseconds) {
   Present();
   state.backend->Pause(milliseconds);
 }
+
+void Refresh() { Present(); }
 
 bool CtrlBreakPending() {
   CollectKeys();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -97,10 +98,16 @@ std::string ReadLine(LineEnd end = LineEnd::NextRow);
 std::uint8_t ReadKeyChar();
 // The whole key word. Acts on Ctrl-Break, pending or pressed while it waits.
 std::uint16_t ReadKeyCode();
+// The next key already typed, without waiting; nothing when none is. Acts on
+// Ctrl-Break first: for work that looks at the keyboard between its steps.
+std::optional<std::uint16_t> TypedKey();
 
 void ToneOn(unsigned hertz);
 void ToneOff();
 void PauseMs(unsigned milliseconds);
+// Brings the display up to date now, as a pause or a key read does, for
+// work that shows its progress without waiting.
+void Refresh();
 
 // Ctrl-Break: recorded by the keyboard, acted on by the console and the
 // key reads. Acting on it writes ^C and a line end and ends with code 255.

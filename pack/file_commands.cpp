@@ -28,7 +28,6 @@
 #include "pack/utf8_document.h"
 #include "pack/viewer_arch.h"
 #include "pack/viewer_check.h"
-#include "viewer/screen_texts.h"
 
 namespace vellorin::pack {
 namespace {
@@ -80,14 +79,16 @@ std::string VersionName(const std::optional<std::string>& version) {
 }
 
 // The password of a protected file, asked for as the request says; refused
-// with the viewer's own words when it is missing or wrong.
+// with the options that give it when it is missing.
 void RequirePassword(const ExtractRequest& request, const PackedFile& file) {
   if (file.Password().empty()) return;
   std::optional<std::string> given;
   if (!request.PasswordFile.empty()) given = PasswordFromFile(request.PasswordFile);
   if (request.AskPassword) given = AskPassword();
-  if (!given || !PasswordOpens(file, *given))
-    throw Failure{request.File + ": " + std::string(PasswordRefusalText)};
+  if (!given) {
+    throw Failure{request.File + ": a password protects it: give it with --password-file FILE or --ask-password"};
+  }
+  if (!PasswordOpens(file, *given)) throw Failure{request.File + ": wrong password"};
 }
 
 void WriteToStandardOutput(std::string_view bytes) {

@@ -42,16 +42,13 @@ bool DocViewer::Open(std::uint16_t bufferSize, std::uint16_t reserve, std::int64
   TextEnd = DocFile.Size(kSiteSize) - 1;
   DocFile.Close(kSiteFirstClose);
   TextStart = textStart;
-  // The start of the last block; division truncates toward zero.
-  LastBlockStart = TextStart + ((TextEnd - TextStart) / BlockStep) * BlockStep;
-  // The screenful estimate of the window as the scroller will use it, so
-  // a record with an impossible window cannot push the last block so far
-  // back that it misses the end of the file.
-  const WindowBytes w = ClipTextWindow(window);
-  const auto cells = static_cast<std::uint16_t>((w[2] - w[0] + 1) * (w[3] - w[1] + 1));
-  const std::uint16_t screenfulEstimate = cells / 8;
-  if (TextEnd - LastBlockStart <= screenfulEstimate + 80) LastBlockStart -= BlockStep;
-  LastBlockStart = std::max(LastBlockStart, TextStart);
+  // The block End loads: the first that holds the end of the text, so that
+  // at least the buffer less a block step lies in it before the end (or the
+  // whole text), room for a window's rows back to a paragraph's start.
+  LastBlockStart = TextStart;
+  if (TextEnd - TextStart >= BufferSize) {
+    LastBlockStart += ((TextEnd - TextStart - BufferSize) / BlockStep + 1) * BlockStep;
+  }
   // An index, not an address, reads the buffer: no placement is needed.
   TextBuffer.assign(static_cast<std::size_t>(BufferSize) + 1, 0);
   ScanPos = 0;

@@ -70,7 +70,7 @@ class DocViewer {
   std::int64_t TextStart = 0;
   std::int64_t TextEnd = 0;
   std::int64_t BlockStart = 0;
-  std::int64_t LastBlockStart = 0;
+  std::int64_t LastBlockStart = 0;  // the first block that holds the end of the text
   std::int64_t BlockNumber = 0;
 
  private:

@@ -43,8 +43,8 @@ ScrollCommand TextScroller::Run(std::int32_t shift) {
     TopPos = TextStart;
     LastCommand = 0;
   } else if (Pending == ScrollBottom) {
-    TopOffset = BottomOffset;
-    TopPos = BottomPos;
+    TopOffset = EndViewOffset();
+    TopPos = LastBlockStart + TopOffset;
     LastCommand = 0;
   } else {
     TopOffset -= shift;
@@ -57,8 +57,8 @@ ScrollCommand TextScroller::Run(std::int32_t shift) {
     TopOffset += step;
     if (TopOffset <= 0) {
       // The top row at buffer index 0. The buffer need not start at the
-      // text (ScrollBottom with a BottomOffset of 0 or below in a last block
-      // after the first, or a ShowFrom position that is a block start), and
+      // text (End in a later block whose view is laid out from the block's
+      // first character, or a ShowFrom position that is a block start), and
       // taking TextStart then would let the rows run on past the end of the
       // text. So TopPos becomes the file position of buffer index 0 (kept
       // by TopPos - TopOffset), never before TextStart, and AtTop tells

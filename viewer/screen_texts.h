@@ -17,10 +17,12 @@ static_assert(KeyLineFullText.size() == 80);
 static_assert(KeyLineWideText.size() == 60);
 static_assert(KeyLineNarrowText.size() == 42);
 
-// What the stub says, and the packing tool repeats, when a file's password
-// is missing or wrong.
+// What the stub says when a file's password is missing, when the one given
+// is not the file's, and when more than the password is given.
 inline constexpr std::string_view PasswordRefusalText =
     "Access to this file requires a password on the command line.";
+inline constexpr std::string_view WrongPasswordText = "Wrong password.";
+inline constexpr std::string_view PasswordNotAloneText = "The password must be the only argument.";
 
 struct BorderChars {
   std::uint8_t TopLeft, TopRight, BottomLeft, BottomRight, Vertical, Horizontal;

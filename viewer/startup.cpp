@@ -8,6 +8,7 @@
 #include "kit/screen.h"
 #include "viewer/plain_output.h"
 #include "viewer/screen_texts.h"
+#include "viewer/standard_output.h"
 #include "viewer/stub.h"
 
 namespace vellorin::stub {
@@ -40,12 +41,15 @@ void ReadAppendedBlocks(StubState& stub) {
   stub.StoredPassword.assign(block.data() + 1, length);
 }
 
-// The password must be the one and only argument.
-bool PasswordAccepted(StubState& stub, int argc, const char* const* argv) {
-  if (stub.StoredPassword.empty()) return true;
-  if (argc != 2) return false;
+// The password must be the one and only argument. Returns why it is
+// refused, or nothing when it opens the file.
+std::string_view PasswordRefusal(StubState& stub, int argc, const char* const* argv) {
+  if (stub.StoredPassword.empty()) return {};
+  if (argc < 2) return PasswordRefusalText;
   stub.GivenPassword = std::string(argv[1]).substr(0, MaxPasswordLength);
-  return stub.GivenPassword == stub.StoredPassword;
+  if (stub.GivenPassword != stub.StoredPassword) return WrongPasswordText;
+  if (argc > 2) return PasswordNotAloneText;
+  return {};
 }
 
 // Colours, fixed ones on a monochrome display.
@@ -119,11 +123,15 @@ void RunStub(const StubImage& image, int argc, const char* const* argv) {
   stub.Image = image;
   if (argc > 0 && argv[0] != nullptr) stub.StartedAs = argv[0];
   ReadAppendedBlocks(stub);
-  if (!PasswordAccepted(stub, argc, argv)) {
-    kit::WriteLine(PasswordRefusalText);
-    kit::Halt(0);
+  // A refusal is a failure: said on standard error, so a file made of the
+  // plain text never holds it, with status 1; the screen is not touched.
+  if (const std::string_view refusal = PasswordRefusal(stub, argc, argv); !refusal.empty()) {
+    WriteStandardError(refusal);
+    WriteStandardError("\n");
+    kit::Halt(1);
   }
   if (image.PlainOutput) {
+    if (!image.PlainNote.empty()) WriteStandardError(image.PlainNote);
     const DefaultsRecord& d = stub.Defaults;
     WritePlainText(stub.Image, {d.Color1Code, d.Color2Code, d.Color3Code, d.Color4Code});
     kit::Halt(0);

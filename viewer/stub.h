@@ -18,6 +18,9 @@ struct StubImage {
   // Standard output is a file or a pipe: write the text plainly instead of
   // showing it, as a pager would.
   bool PlainOutput = false;
+  // Said on standard error before the plain text, when the text is written
+  // plainly on a terminal for a reason the reader can mend.
+  std::string PlainNote = {};
   // As the text's first bytes say; the start-up reads them.
   TextCharset Charset = TextCharset::CodePage437;
   std::int64_t TextStart() const { return StubSize + static_cast<std::int64_t>(AppendedBlocksSize); }

@@ -15,8 +15,6 @@ constexpr ErrorSite kSiteBottomSeek{0x0003, 0x0044};
 constexpr ErrorSite kSiteBottomRead{0x0003, 0x0057};
 constexpr ErrorSite kSiteBottomClose{0x0003, 0x006A};
 
-constexpr std::uint8_t kSpace = 32;
-
 }  // namespace
 
 WindowBytes ClipTextWindow(const WindowBytes& window) {
@@ -78,8 +76,7 @@ void TextScroller::InitTextLevel(const std::array<std::uint8_t, 4>& colours,
   CurrentAttr = ColourAttr[0];
   EndCol = EndRow = 0;
   DrawPos = 0;
-  BottomOffset = 0;
-  BottomPos = 0;
+  LastBlockStart = textStart;
   Pending = 0;
   TopOffset = 0;
   LowWater = lowWater;
@@ -98,40 +95,18 @@ void TextScroller::InitTextLevel(const std::array<std::uint8_t, 4>& colours,
   }
 }
 
-// Bottom level: where the view for ScrollBottom starts, at a word start about
-// a quarter of the window's cells before the end of the file.
+// Bottom level: the block End loads, whose view is found once that block is
+// in the buffer (end_view.cpp). An empty text has no byte to show: reading
+// its first byte fails, and the run ends with error 100 before any page is
+// drawn.
 void TextScroller::InitBottomLevel(std::int64_t lastBlockStart, const std::string& fileName) {
-  // A quarter of the cells before the end, but not before the last block.
-  const std::int64_t fromBlock = (TextEnd - lastBlockStart) - Cells / 4;
-  BottomOffset = static_cast<std::int32_t>(std::max<std::int64_t>(fromBlock, 0));
-  const std::int64_t l = lastBlockStart + BottomOffset;
+  LastBlockStart = lastBlockStart;
   // A use of the file of its own; the viewer's is closed meanwhile.
   BlockFile file;
   if (const int err = file.Open(fileName); err != 0) kit::RuntimeErrorFromErrno(err, kSiteBottomOpen);
-  // Fifty bytes such that b[n] is the byte at l. For an empty text fewer
-  // than 50 bytes remain: error 100.
-  const int n = l > 48 ? 49 : static_cast<int>(l);
-  std::array<std::uint8_t, 50> b{};
-  file.Seek(l - n, kSiteBottomSeek);
-  file.ReadExactly(b.data(), b.size(), kSiteBottomRead);
-  // Start right after a space at l, or after the nearest space before it.
-  if (b[n] == kSpace) {
-    BottomOffset += 1;
-  } else if (n > 0) {  // with l at the very start of the file there is nothing before it
-    int j = n;
-    int k = 0;
-    do {
-      --j;
-      ++k;
-    } while (b[j] != kSpace && j != 0);
-    if (k > 1) BottomOffset -= k - 1;
-  }
-  // A window of fewer than 4 cells puts l on the last byte; a space there
-  // would start the view after the end of the text. It starts on that byte.
-  BottomOffset = static_cast<std::int32_t>(
-      std::min<std::int64_t>(BottomOffset, std::max<std::int64_t>(TextEnd - lastBlockStart, 0)));
-  BottomPos = lastBlockStart + BottomOffset;
-  if (Utf8) AlignBottomToCluster(file);
+  std::uint8_t lastByte = 0;
+  file.Seek(std::max(TextEnd, TextStart), kSiteBottomSeek);
+  file.ReadExactly(&lastByte, 1, kSiteBottomRead);
   file.Close(kSiteBottomClose);
 }
 

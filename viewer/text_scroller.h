@@ -8,6 +8,7 @@
 //   page_loop.cpp     slot 2 (StepSize), Begin and Run
 //   line_layout.cpp   slots 3 to 6 (DrawRow, MeasureRow, PaintRow, LinesBack)
 //                     and CountBack
+//   end_view.cpp      EndViewOffset, where End puts the top row
 //   text_scroller.cpp the constructor levels
 //
 // Virtual operations are declared in their fixed slot order, so
@@ -24,10 +25,6 @@
 #include "kit/cluster_table.h"
 #include "kit/screen.h"
 #include "viewer/owned.h"
-
-namespace vellorin {
-class BlockFile;
-}
 
 namespace vellorin::stub {
 
@@ -110,9 +107,9 @@ void Beep();
 class TextScroller : public CursorWindow {
  public:
   // The first three levels of the constructor chain: the window level (the
-  // base), the text level and the bottom level, which reads 50 bytes of the
-  // file to find the start of the last view. Tests build the object on the
-  // stack or derive from it; the viewer builds it through New.
+  // base), the text level and the bottom level, which notes the block End
+  // loads and makes sure the text has a byte to show. Tests build the object
+  // on the stack or derive from it; the viewer builds it through New.
   TextScroller(const WindowBytes& window, const std::array<std::uint8_t, 4>& colours,
                const std::array<std::uint8_t, 4>& codes, std::uint16_t lowWater,
                std::uint16_t highWater, std::int64_t textStart, std::int64_t lastBlockStart,
@@ -148,9 +145,14 @@ class TextScroller : public CursorWindow {
   // Measures forward from ScanPos + 1 to just past origTop.
   std::int32_t CountBack(std::int32_t origTop, std::uint8_t lines);
 
+  // The buffer index of the top row that End shows, with the block at
+  // LastBlockStart loaded: the view Down from the top reaches first with the
+  // end of the text in view.
+  std::int32_t EndViewOffset();
+
   // Fields added by TextScroller, in declared order. File positions
   // are 64-bit, since 32 bits overflow beyond 2 GiB. Buffer indexes stay
-  // 32-bit signed (TopOffset, BottomOffset).
+  // 32-bit signed (TopOffset).
   bool CodesEnabled;
   std::array<std::uint8_t, 4> ColourAttr;
   std::array<std::uint8_t, 4> CodeChar;
@@ -162,8 +164,9 @@ class TextScroller : public CursorWindow {
   std::uint8_t CurrentAttr;
   std::uint8_t EndCol, EndRow;
   std::uint16_t DrawPos;
-  std::int32_t BottomOffset;
-  std::int64_t BottomPos;
+  // The file position of the block End loads: the first that holds the end
+  // of the text.
+  std::int64_t LastBlockStart;
   std::int16_t Pending;
   std::int32_t TopOffset;
   std::uint16_t LowWater;
@@ -212,7 +215,6 @@ class TextScroller : public CursorWindow {
   std::int32_t Utf8StartAtBlockEdge(std::int32_t p) const;
   std::int32_t ParagraphEndBefore(std::int32_t from) const;
   std::int32_t Utf8LinesBack(std::uint8_t lines);
-  void AlignBottomToCluster(BlockFile& file);
 
   // The backward measurement's line lengths: a growing list of 32-bit
   // lengths rather than a fixed table of small ones, so neither the number

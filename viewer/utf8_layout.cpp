@@ -15,7 +15,6 @@
 // a character cut by the buffer's end ends the page there.
 #include <algorithm>
 
-#include "format/block_file.h"
 #include "kit/screen.h"
 #include "kit/text/cp437.h"
 #include "kit/text/grapheme_clusters.h"
@@ -31,12 +30,6 @@ constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kFormFeed = 12;
 constexpr std::uint8_t kReturn = 13;
 constexpr std::uint8_t kSpace = 32;
-
-constexpr ErrorSite kSiteAlignSeek{0x0003, 0x0080};
-constexpr ErrorSite kSiteAlignRead{0x0003, 0x0093};
-
-// How far around the start of the view for End the alignment reads.
-constexpr int kAlignReach = 64;
 
 // A column of UTF-8 text takes up to this many bytes in common text (an
 // emoji four bytes for two columns, a letter with a mark three for one): a
@@ -214,51 +207,6 @@ std::int32_t TextScroller::Utf8StartAtBlockEdge(std::int32_t p) const {
   const std::uint32_t end = DataEnd(textEnds);
   while (p < 3 && static_cast<std::uint32_t>(p) < end && IsContinuation(TextBuffer[static_cast<std::size_t>(p)])) ++p;
   return p;
-}
-
-// The view for End starts at the first byte of a grapheme cluster: where
-// the search for a word start left it inside a character or a cluster, it
-// moves on to the next cluster, found from the bytes around it.
-void TextScroller::AlignBottomToCluster(BlockFile& file) {
-  // A start before the last block is taken at the block's first byte (the
-  // page loop does so), which may be inside a character too.
-  const std::int64_t blockStart = BottomPos - BottomOffset;
-  if (BottomOffset < 0) {
-    BottomOffset = 0;
-    BottomPos = blockStart;
-  }
-  const std::int64_t from = std::max(TextStart, BottomPos - kAlignReach);
-  const std::int64_t to = std::min(TextEnd + 1, BottomPos + kAlignReach);
-  if (to <= BottomPos) return;
-  std::array<std::uint8_t, 2 * kAlignReach> bytes{};
-  file.Seek(from, kSiteAlignSeek);
-  file.ReadExactly(bytes.data(), static_cast<std::size_t>(to - from), kSiteAlignRead);
-  const std::uint8_t* const first = bytes.data();
-  const std::uint8_t* const end = first + (to - from);
-  const std::uint8_t* const target = first + (BottomPos - from);
-  // A byte that is no continuation byte always begins a character; at most
-  // three continuation bytes in a row belong to one.
-  const std::uint8_t* p = first;
-  if (from > TextStart) {
-    while (p < end && p < first + 3 && IsContinuation(*p)) ++p;
-  }
-  unicode::ClusterState state;
-  bool afterMeaning = true;
-  while (p < end) {
-    const utf8::Character c = utf8::Decode(p, end);
-    const bool meaningful = c.length == 1 && MeaningfulByte(*p);
-    const bool boundary = meaningful || afterMeaning || unicode::BoundaryBefore(state, c.code_point);
-    if (boundary) {
-      state = {};
-      unicode::BoundaryBefore(state, c.code_point);
-    }
-    if (boundary && p >= target) break;
-    afterMeaning = meaningful;
-    p += c.length;
-  }
-  if (p >= end) return;  // a cluster longer than the reach: left as it is
-  BottomOffset += static_cast<std::int32_t>(p - target);
-  BottomPos += p - target;
 }
 
 // The buffer index of the line feed of the nearest CR LF before `from`,

@@ -7,6 +7,7 @@
 #include "kit/console/wide_text.h"
 #include "kit/pc_keys.h"
 #include "kit/text/cp437.h"
+#include "kit/too_small_message.h"
 
 namespace vellorin::kit {
 namespace {
@@ -77,11 +78,6 @@ std::optional<std::uint16_t> CursorKey(WORD virtualKey, bool ctrl) {
 }
 
 }  // namespace
-
-std::string ConsoleTooSmallMessage(int columns, int rows) {
-  return "Please make the window at least 80 columns by 25 rows; it is " + std::to_string(columns) + " by " +
-         std::to_string(rows) + ".";
-}
 
 std::optional<std::uint16_t> PcKeyOf(const KEY_EVENT_RECORD& key) {
   if (!key.bKeyDown) return std::nullopt;
@@ -230,19 +226,21 @@ void ConsoleBackend::FillSurround() {
   FillConsoleOutputAttribute(screen_, surroundAttribute_, cells, {0, 0}, &written);
 }
 
-// The message, wrapped at the window's width, from its top left corner.
+// The message, broken between words at the window's width, from its top
+// left corner.
 void ConsoleBackend::DrawTooSmall() {
   FillSurround();
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (!GetConsoleScreenBufferInfo(screen_, &info)) return;
-  const std::wstring message = wide::FromCp437(ConsoleTooSmallMessage(columns_, rows_));
-  const std::size_t width = static_cast<std::size_t>(std::max(1, columns_));
+  const std::string lines = WrapWords(TooSmallMessage("window", columns_, rows_), columns_);
   SHORT row = info.srWindow.Top;
-  for (std::size_t at = 0; at < message.size(); at += width, ++row) {
-    const std::wstring_view piece = std::wstring_view(message).substr(at, width);
+  for (std::size_t at = 0; at < lines.size() && row <= info.srWindow.Bottom; ++row) {
+    const std::size_t end = std::min(lines.find('\n', at), lines.size());
+    const std::wstring piece = wide::FromCp437(lines.substr(at, end - at));
     DWORD written = 0;
     WriteConsoleOutputCharacterW(screen_, piece.data(), static_cast<DWORD>(piece.size()),
                                  {info.srWindow.Left, row}, &written);
+    at = end + 1;
   }
   CONSOLE_CURSOR_INFO cursor{25, FALSE};
   SetConsoleCursorInfo(screen_, &cursor);

@@ -28,7 +28,6 @@
 namespace vellorin::kit {
 
 // The message shown while the console window is smaller than the screen.
-std::string ConsoleTooSmallMessage(int columns, int rows);
 
 // A Windows console key event as a PC key word; nothing for events that are
 // no key of the PC keyboard (key releases, Shift alone). Ctrl-C and

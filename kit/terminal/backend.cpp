@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <ctime>
 
 #include "kit/pc_keys.h"
+#include "kit/too_small_message.h"
 #include "kit/text/cp437.h"
 
 namespace vellorin::kit {
@@ -59,6 +61,19 @@ void RestoreAtExit() {
 // A lone Esc is told from the start of a key sequence by this much silence.
 constexpr int kEscapeWaitMs = 50;
 
+// Ctrl-Z, as the decoder gives a control character: with the terminal's own
+// signal keys off, the back end suspends the program itself.
+constexpr std::uint16_t kSuspendKey = keys::Word(0, 26);
+
+// Milliseconds of the monotonic clock, straight from the system: the
+// library's clocks bring its stream formatting along, which the static
+// viewer's C library cannot compile.
+std::int64_t NowMs() {
+  timespec time{};
+  clock_gettime(CLOCK_MONOTONIC, &time);
+  return static_cast<std::int64_t>(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
+}
+
 std::string ShellBytes(std::string_view text) {
   std::string out;
   for (char c : text) {
@@ -77,11 +92,6 @@ std::string ShellBytes(std::string_view text) {
 int TerminalKeyboard() {
   if (isatty(STDIN_FILENO)) return STDIN_FILENO;
   return open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-}
-
-std::string TooSmallMessage(int columns, int rows) {
-  return "Please make the terminal at least 80 columns by 25 rows; it is " + std::to_string(columns) + " by " +
-         std::to_string(rows) + ".";
 }
 
 namespace {
@@ -205,12 +215,15 @@ void TerminalBackend::MeasureTerminal() {
 void TerminalBackend::Redraw() {
   if (!fits_) {
     if (!tooSmallShown_) {
-      // Wrapped by the terminal where it can, so the whole message shows at
-      // any width.
+      // Broken between words one column short of the width, so that no
+      // number is cut and no terminal wraps a line of its own accord; as
+      // many lines as there are rows, so nothing scrolls.
       std::string message = ResetColours() + caps_.Clear + caps_.HideCursor;
-      if (caps_.AutowrapSwitch) message += "\x1b[?7h";
-      message += TooSmallMessage(columns_, rows_);
-      if (caps_.AutowrapSwitch) message += "\x1b[?7l";
+      int row = 1;
+      for (const char c : WrapWords(TooSmallMessage("terminal", columns_, rows_), columns_ - 1)) {
+        if (c == '\n' && ++row > rows_) break;
+        message += c == '\n' ? std::string_view("\r\n") : std::string_view(&c, 1);
+      }
       WriteAll(message);
       tooSmallShown_ = true;
       renderer_.Invalidate();
@@ -305,6 +318,7 @@ void TerminalBackend::ReadInput() {
     std::raise(SIGHUP);
     std::_Exit(128 + SIGHUP);
   }
+  lastInputMs_ = NowMs();
   for (ssize_t i = 0; i < count; ++i) {
     if (auto key = decoder_.Feed(bytes[i])) decoded_.push_back(*key);
     while (auto key = decoder_.Next()) decoded_.push_back(*key);
@@ -322,8 +336,15 @@ std::optional<std::uint16_t> TerminalBackend::ReadKey(bool wait) {
   while (true) {
     while (decoded_.empty()) {
       if (!wait) {
-        if (!WaitForInput(0)) return std::nullopt;
-        ReadInput();
+        if (WaitForInput(0)) {
+          ReadInput();
+        } else if (decoder_.Pending() && NowMs() - lastInputMs_ >= kEscapeWaitMs) {
+          // A look without waiting tells a lone Esc by the silence after it
+          // too, so that Esc pressed while work goes on (a printout) is seen
+          // then, not held back until the next wait for a key.
+          if (auto key = decoder_.Timeout()) decoded_.push_back(*key);
+          while (auto key = decoder_.Next()) decoded_.push_back(*key);
+        }
         if (decoded_.empty()) return std::nullopt;
         break;
       }
@@ -336,6 +357,14 @@ std::optional<std::uint16_t> TerminalBackend::ReadKey(bool wait) {
     }
     const std::uint16_t key = decoded_.front();
     decoded_.erase(decoded_.begin());
+    // Ctrl-Z stops the program as it stops a pager: the terminal given back,
+    // and on its return the screen drawn again where the reader was.
+    if (key == kSuspendKey && active_) {
+      gStopRequested = 1;
+      ActOnSignals();
+      if (!wait) return std::nullopt;
+      continue;
+    }
     // While the terminal is too small to show the screen, a key would act
     // unseen: only Esc, to leave, and Ctrl-Break count until it is shown.
     if (fits_ || !active_ || key == keys::Esc || key == keys::CtrlBreak) return key;
@@ -345,18 +374,10 @@ std::optional<std::uint16_t> TerminalBackend::ReadKey(bool wait) {
 void TerminalBackend::ToneOn(unsigned) { WriteAll("\a"); }
 
 void TerminalBackend::Pause(unsigned milliseconds) {
-  // The monotonic clock straight from the system: the library's clocks
-  // bring its stream formatting along, which the static viewer's C library
-  // cannot compile.
-  const auto now = [] {
-    timespec time{};
-    clock_gettime(CLOCK_MONOTONIC, &time);
-    return static_cast<std::int64_t>(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
-  };
-  const std::int64_t until = now() + milliseconds;
+  const std::int64_t until = NowMs() + milliseconds;
   while (true) {
     ActOnSignals();
-    const std::int64_t left = until - now();
+    const std::int64_t left = until - NowMs();
     if (left <= 0) return;
     pollfd wake{gWakePipe[0], POLLIN, 0};
     if (poll(&wake, gWakePipe[0] >= 0 ? 1 : 0, static_cast<int>(left)) > 0) {

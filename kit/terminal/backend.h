@@ -27,9 +27,6 @@ namespace vellorin::kit {
 // redirected; -1 when there is neither.
 int TerminalKeyboard();
 
-// The message shown while the terminal is smaller than the screen.
-std::string TooSmallMessage(int columns, int rows);
-
 class TerminalBackend final : public Backend {
  public:
   // Keys are read from inFd (-1: there is no keyboard), the screen is drawn
@@ -90,6 +87,7 @@ class TerminalBackend final : public Backend {
   int rows_ = 0;      // the terminal's size as last measured; 0 unknown
   int columns_ = 0;
   bool resizeAsked_ = false;
+  std::int64_t lastInputMs_ = 0;  // when the keyboard last sent bytes
   void (*beforeSignalEnd_)() = nullptr;
 };
 

@@ -10,12 +10,18 @@ void TestBackend::Type(std::string_view text) {
   for (char c : text) keys_.push_back(c == '\r' ? keys::Enter : keys::Word(0, static_cast<std::uint8_t>(c)));
 }
 
-void TestBackend::Present(const VideoMemory&, CursorState cursor) {
+void TestBackend::Present(const VideoMemory& video, CursorState cursor) {
   ++presents;
   lastCursor = cursor;
+  lastVideo = video;
 }
 
 std::optional<std::uint16_t> TestBackend::ReadKey(bool wait) {
+  if (!typedAhead_.empty()) {
+    const std::uint16_t key = typedAhead_.front();
+    typedAhead_.pop_front();
+    return key;
+  }
   if (keys_.empty()) {
     if (wait) throw KeysExhausted();
     return std::nullopt;

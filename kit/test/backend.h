@@ -37,6 +37,9 @@ class TestBackend final : public Backend {
 
   void AddKeys(std::initializer_list<std::uint16_t> keys) { keys_.insert(keys_.end(), keys); }
   void AddKey(std::uint16_t key) { keys_.push_back(key); }
+  // A key pressed already: a look at the keyboard sees it, before any key
+  // of the script.
+  void TypeAhead(std::uint16_t key) { typedAhead_.push_back(key); }
   // Each character becomes a plain key press; '\r' is Enter.
   void Type(std::string_view text);
   std::size_t KeysLeft() const { return keys_.size(); }
@@ -57,11 +60,13 @@ class TestBackend final : public Backend {
   std::string shellText;
   int presents = 0;
   CursorState lastCursor;
+  VideoMemory lastVideo{};  // the screen as last presented
 
  private:
   std::uint8_t videoMode_;
   std::uint8_t startAttribute_;
   std::deque<std::uint16_t> keys_;
+  std::deque<std::uint16_t> typedAhead_;
   bool toneOn_ = false;
 };
 

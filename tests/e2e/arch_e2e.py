@@ -124,13 +124,14 @@ class NativeReference:
                 tmux.start("TERM=xterm-256color VELLORIN_PRINTER='%s' '%s'" % (printer, document))
                 screen = settle(tmux, None)
                 self.screens = [screen]
+                self.first_page = tmux.screen()  # as the reader sees it
                 for key in SESSION:
                     tmux.keys(key)
                     screen = settle(tmux, screen)
                     self.screens.append(screen)
+                # Into a file, at the file's speed: back at the first page.
                 tmux.keys("M-p")
-                tmux.wait_text("Printing: ")
-                tmux.wait_for(lambda s: "Printing" not in s, timeout=30)
+                tmux.wait_for(lambda s: s == self.first_page, timeout=30)
                 tmux.keys("Escape")
                 tmux.wait_exit()
                 self.printout = sdfile.read(printer)
@@ -234,8 +235,7 @@ class EveryArchitecture(unittest.TestCase):
                             tmux.keys(key)
                         tmux.wait_for(lambda s, want=want: tmux.screen(colours=True) == want, timeout=30)
                     tmux.keys("M-p")
-                    tmux.wait_text("Printing: ", timeout=30)
-                    tmux.wait_for(lambda s: "Printing" not in s, timeout=60)
+                    tmux.wait_for(lambda s: s == native.first_page, timeout=60)
                     tmux.keys("Escape")
                     tmux.wait_exit(timeout=30)
                 finally:

@@ -5,7 +5,9 @@ Unix socket, prints through CUPS's own text filter to PDF files.
 A printout must reach the queue as the UTF-8 form of what a printer on a port
 gets, byte for byte, named after the file, and come out on as many pages as
 it has; a queue that is missing or takes no jobs must end the document with
-the runtime error and lp's own message, and leave the file as it was.
+the runtime error and lp's own message, and leave the file as it was; a
+printout cancelled with Esc, stopped with Ctrl-C, ended by a signal or failed
+must leave no job at all in the queue.
 
 The machine's own scheduler is never touched: every client is pointed at the
 private socket (CUPS_SERVER) and the private configuration (CUPS_SERVERROOT,
@@ -256,16 +258,17 @@ class PrintingOnCups(unittest.TestCase):
         text = b"".join(p.encode("cp437") + b"\r\n" for p in paragraphs)
         return sdfile.assemble(sdfile.STUB, os.path.join(self.docs, NAME), text)
 
-    def start(self, doc, printer):
+    def start(self, doc, printer, before=""):
+        """The document with the private scheduler's clients and
+        VELLORIN_PRINTER; before is a shell command run first."""
         env = ["env", "-u", "LPDEST", "-u", "PRINTER"]
         env += ["%s=%s" % (k, self.cups.env[k]) for k in ("CUPS_SERVER", "CUPS_SERVERROOT", "HOME")]
         env += ["VELLORIN_PRINTER=" + printer, doc]
-        self.tmux.start(" ".join(shlex.quote(a) for a in env))
+        self.tmux.start(before + " ".join(shlex.quote(a) for a in env))
         self.tmux.wait_text(FIRST)
 
     def print_and_leave(self):
         self.tmux.keys("M-p")
-        self.tmux.wait_text("Printing: ")
         self.tmux.wait_for(lambda s: "Printing" not in s and FIRST in s, timeout=30)
         self.tmux.keys("Escape")
         self.tmux.wait_text("EXIT=0")
@@ -319,6 +322,46 @@ class PrintingOnCups(unittest.TestCase):
                 self.assertEqual(read(doc), before)
                 self.assertEqual(os.stat(doc).st_mode & 0o777, 0o755)
         self.assertEqual(self.cups.run("lpstat", "-o", check=False).stdout, "")
+
+    def test_a_printout_cancelled_stopped_or_failed_leaves_no_job(self):
+        # 20 MB: under way long enough at full speed for a key to reach it.
+        doc = self.document([FIRST] + ["%d %s" % (n, WORDS) for n in range(2, 420000)])
+
+        def sigterm():
+            ps = subprocess.run(["ps", "-eo", "pid=,args="], capture_output=True, text=True).stdout
+            pids = [int(l.split()[0]) for l in ps.splitlines() if l.split(None, 1)[1:] == [doc]]
+            self.assertEqual(len(pids), 1, ps)
+            os.kill(pids[0], signal.SIGTERM)
+
+        for name, printer, before, act, code in [
+            ("Esc", "spooler", "", lambda: self.tmux.keys("Escape"), None),
+            ("Ctrl-C", "spooler", "", lambda: self.tmux.keys("C-c"), 255),
+            ("SIGTERM", "spooler", "", sigterm, 128 + signal.SIGTERM),
+            ("Esc, a command line", "|lp -d " + SECOND_QUEUE, "", lambda: self.tmux.keys("Escape"), None),
+            # The printout cannot grow past 1 MB: the write fails, error 101.
+            ("a printout that cannot be written", "spooler", "ulimit -f 2048; ", None, 101),
+        ]:
+            with self.subTest(name):
+                jobs_before = self.cups.run("lpstat", "-W", "all", "-o").stdout
+                self.tmux.close()
+                self.tmux = sdfile.Tmux()
+                self.start(doc, printer, before)
+                self.tmux.keys("M-p")
+                if act is not None:
+                    self.tmux.wait_text("Printing line")
+                    act()
+                if code is None:
+                    self.tmux.wait_for(lambda s: FIRST in s and "Printing" not in s)
+                    self.tmux.keys("Escape")
+                    code = 0
+                screen = self.tmux.wait_exit(timeout=60)
+                self.assertIn("EXIT=%d" % code, screen)
+                if code == 101:
+                    self.assertIn("Runtime error 101 at 0007:0024.", screen)
+                time.sleep(1)  # time for a job to show, had one been made
+                # No job pending, none printed since: the queue has nothing new.
+                self.assertEqual(self.cups.run("lpstat", "-o").stdout, "")
+                self.assertEqual(self.cups.run("lpstat", "-W", "all", "-o").stdout, jobs_before)
 
 
 if __name__ == "__main__":

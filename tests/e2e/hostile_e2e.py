@@ -134,15 +134,14 @@ class StrangeTexts(HostileCase):
         self.assert_terminal_usable()
 
     def test_long_and_many_lines_scroll_to_their_ends(self):
-        # End shows the view that starts a quarter of the window's cells
-        # before the end: with empty paragraphs, a run of blank rows that
-        # PgDn goes through to the last line.
+        # End shows the end of the text on the window's last row, after
+        # blank rows of empty paragraphs too.
         cases = [
             ("one 100 KB line without spaces",
              b"HEAD" + b"0123456789" * 10000 + b"TAIL\r\n", "HEAD", "End", "TAIL"),
             ("100 000 empty paragraphs",
              b"FIRST LINE\r\n" + b"\r\n" * 100000 + b"LAST LINE\r\n", "FIRST LINE",
-             "End" + " PgDn" * 12, "LAST LINE"),
+             "End", "LAST LINE"),
         ]
         for name, text, first, to_end, last in cases:
             with self.subTest(name):

@@ -7,6 +7,7 @@ their bytes, modes and times are compared before and after."""
 import os
 import re
 import shutil
+import signal
 import stat
 import struct
 import subprocess
@@ -491,34 +492,29 @@ class HostilePrinters(unittest.TestCase):
                 before.pop("run.sh", None), after.pop("run.sh", None)
                 self.assertEqual(after, before)
 
-    def test_ctrl_break_ends_a_printout_to_a_command_that_never_reads(self):
-        # Three lines are written in a moment, and the printout then waits for
-        # the command's end; 3000 are still going out, at the printout's pace,
-        # when Ctrl-Break comes. (A pipe filled up takes minutes at that pace;
-        # the spooler's tests stall a printer that takes no more bytes.)
-        for name, paragraphs in [("waiting for the end", 3), ("lines still going out", 3000)]:
-            with self.subTest(name):
-                pid_file = os.path.join(self.dir, "pid")
-                if os.path.exists(pid_file):
-                    os.unlink(pid_file)
-                self.start("|echo $$ > pid; exec sleep 1000", self.document(paragraphs))
-                self.tmux.keys("M-p")
-                self.tmux.wait_text("Printing: ")
-                deadline = time.monotonic() + 10
-                while not os.path.exists(pid_file) and time.monotonic() < deadline:
-                    time.sleep(0.05)
-                pid = int(read(pid_file))
-                time.sleep(0.5)  # long enough for the printout to be stuck
-                self.tmux.keys("C-c")
-                screen = self.tmux.wait_exit()
-                self.assertIn("EXIT=255", screen)
-                self.assertNotIn("Use Keys", screen)
-                self.assert_terminal_usable()
-                deadline = time.monotonic() + 5
-                while process_state(pid) not in (None, "Z") and time.monotonic() < deadline:
-                    time.sleep(0.05)
-                # Dead; left unreaped where the init of the machine does not reap.
-                self.assertIn(process_state(pid), (None, "Z"))
+    def test_ctrl_break_leaves_a_command_that_never_ends(self):
+        # The command has the whole printout on its input and never ends: the
+        # document waits for its end, to tell whether it failed, until
+        # Ctrl-C. The command, which holds a complete printout, is not killed:
+        # a spooler killed then could leave a job without its document.
+        pid_file = os.path.join(self.dir, "pid")
+        self.start("|echo $$ > pid; exec sleep 1000", self.document(3000))
+        self.tmux.keys("M-p")
+        self.tmux.wait_text("Printing line")
+        deadline = time.monotonic() + 10
+        while not os.path.exists(pid_file) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        pid = int(read(pid_file))
+        self.addCleanup(lambda: process_state(pid) is not None and os.kill(pid, signal.SIGKILL))
+        self.tmux.keys("C-c")
+        screen = self.tmux.wait_exit()
+        self.assertIn("EXIT=255", screen)
+        self.assertNotIn("Use Keys", screen)
+        self.assert_terminal_usable()
+        self.assertIn(process_state(pid), ("S", "R"))
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        self.assertEqual(fields[3], str(pid))  # a session of its own, away from the terminal
 
 
 if __name__ == "__main__":

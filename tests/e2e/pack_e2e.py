@@ -553,16 +553,16 @@ class FilesAlreadySent(unittest.TestCase):
     def test_wrong_or_missing_password_extracts_nothing(self):
         self.pack(self.write("in.txt", b"hidden\n"), self.path("doc"), "--password-file",
                   self.write("pw", b"Right\n"))
-        # The words the viewer itself uses when run without the password.
-        viewer = subprocess.run([self.path("doc")], capture_output=True).stdout.decode().strip()
-        self.assertIn("password", viewer)
-        for name, args in [("none", []), ("wrong", ["--password-file", self.write("bad", b"right\n")])]:
+        for name, args, said in [
+                ("none", [], "doc: a password protects it: give it with --password-file FILE or --ask-password"),
+                ("wrong", ["--password-file", self.write("bad", b"right\n")], "doc: wrong password")]:
             with self.subTest(name):
                 result = run_pack("--extract", self.path("doc"), "-o", self.path("out.txt"),
                                   "--defaults-out", self.path("out.def"), *args)
                 self.assertEqual(result.returncode, 1)
                 self.assertEqual(result.stdout, b"")
-                self.assertTrue(result.stderr.decode().strip().endswith(viewer), result.stderr)
+                self.assertTrue(result.stderr.decode().strip().endswith(said), result.stderr)
+                self.assertNotIn("command line", result.stderr.decode())
                 self.assertEqual(sorted(os.listdir(self.dir)), ["bad", "doc", "in.txt", "pw"])
                 self.assertFalse(os.path.exists(self.path("out.txt")))
                 self.assertFalse(os.path.exists(self.path("out.def")))

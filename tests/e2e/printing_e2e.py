@@ -1,6 +1,8 @@
-"""Alt-P in a real terminal: the progress box, the exact printer bytes, the
-document shown again from its first line, and a printer that cannot be used."""
+"""Alt-P in a real terminal: the exact printer bytes, the document shown again
+from its first line, the progress box on a printer port (which the printout
+paces), Esc that cancels, Ctrl-C, and a printer that cannot be used."""
 import os
+import shlex
 import shutil
 import tempfile
 import time
@@ -68,22 +70,23 @@ class PrintingEndToEnd(unittest.TestCase):
         shutil.rmtree(self.dir, ignore_errors=True)
         shutil.rmtree(PRINTER_DIR, ignore_errors=True)
 
-    def open_document_away_from_top(self):
-        self.tmux.start(self.path)
-        self.tmux.wait_text(FIRST)
+    def open_document_away_from_top(self, printer=None, path=None):
+        """The document, its first screen, and the screen after PgDn;
+        VELLORIN_PRINTER set to printer, or left to the build's."""
+        command = path or self.path
+        if printer is not None:
+            command = "env VELLORIN_PRINTER=%s %s" % (shlex.quote(printer), command)
+        self.tmux.start(command)
+        first = self.tmux.wait_text(FIRST)
         self.tmux.keys("PgDn")
         self.tmux.wait_for(lambda s: FIRST not in s)
+        return first
 
     def wait_for_printout(self):
-        """Alt-P: the box while printing, then the document from its first line."""
+        """Alt-P into a file, at the file's speed: the document from its first
+        line, and every byte in the printer file."""
         self.tmux.keys("M-p")
-        box = self.tmux.wait_text("Printing: ").splitlines()
-        self.assertEqual(box[10][29:39], "Printing: ")
-        self.assertRegex(box[10][40:45], r"^\d+ *$")
-        coloured = self.tmux.screen(colours=True).splitlines()[10]
-        coloured = coloured.replace("\x1b[97m\x1b[44m", "\x1b[97;44m")
-        self.assertIn("\x1b[97;44m" + " " * 5 + "Printing: ", coloured)
-        screen = self.tmux.wait_for(lambda s: "Printing" not in s, timeout=30).splitlines()
+        screen = self.tmux.wait_for(lambda s: FIRST in s and "Printing" not in s, timeout=30).splitlines()
         self.assertEqual(screen[0][1:1 + len(FIRST)], FIRST)
         deadline = time.time() + 5
         while read_printer() != PRINTOUT and time.time() < deadline:
@@ -120,16 +123,48 @@ class PrintingEndToEnd(unittest.TestCase):
                 self.assertNotIn(FIRST, screen)  # the terminal is given back
                 self.assertNotIn("Use Keys", screen)
 
-    def test_ctrl_break_stops_the_printout_with_255(self):
-        self.open_document_away_from_top()
+    def test_on_a_printer_port_the_box_says_which_line_of_how_many(self):
+        # /dev/null is a character device, as a printer port is: the printout
+        # waits 25 ms after each of its 81 lines, and the box can be seen.
+        first = self.open_document_away_from_top(printer="/dev/null")
         self.tmux.keys("M-p")
-        self.tmux.wait_text("Printing: ")
+        box = [l.ljust(80) for l in self.tmux.wait_text("Printing line").splitlines()]
+        self.assertRegex(box[10][19:61], r"^ +Printing line \d+ of (about )?\d+ +$")
+        self.assertEqual((box[9][19:61], box[11][19:61]), (" " * 42, " " * 42))
+        coloured = self.tmux.screen(colours=True).splitlines()[10]
+        self.assertIn("\x1b[97;44m", coloured.replace("\x1b[97m\x1b[44m", "\x1b[97;44m"))
+        # Then the first page, the screen as it was before the box.
+        self.tmux.wait_for(lambda s: s == first, timeout=30)
+        self.tmux.keys("Escape")
+        self.tmux.wait_text("EXIT=0")
+
+    def test_esc_cancels_the_printout_and_keys_typed_meanwhile_are_dropped(self):
+        # 2000 lines on a port would take 50 s.
+        text = FIRST.encode() + b"\r\n" + b"".join(b"Line %d\r\n" % n for n in range(2, 2001))
+        path = sdfile.assemble(STUB, os.path.join(self.dir, "long"), text)
+        first = self.open_document_away_from_top(printer="/dev/null", path=path)
+        self.tmux.keys("M-p")
+        self.tmux.wait_text("Printing line")
+        self.tmux.keys("PgDn", "End", "x", "Down")
+        self.tmux.keys("Escape")
+        # Back at the first page long before the printout would have ended,
+        # and none of the keys typed while it printed has moved it.
+        self.tmux.wait_for(lambda s: s == first, timeout=5)
+        time.sleep(0.5)
+        self.assertEqual(self.tmux.screen(), first)
+        # Esc goes on working as ever: it leaves.
+        self.tmux.keys("Escape")
+        self.tmux.wait_text("EXIT=0")
+
+    def test_ctrl_break_stops_the_printout_with_255(self):
+        self.open_document_away_from_top(printer="/dev/null")
+        self.tmux.keys("M-p")
+        self.tmux.wait_text("Printing line")
         self.tmux.keys("C-c")
         screen = self.tmux.wait_exit()
         self.assertIn("^C", screen)
         self.assertIn("EXIT=255", screen)
         self.assertNotIn("Use Keys", screen)
-        self.assertLess(len(read_printer()), len(PRINTOUT))
 
 
 if __name__ == "__main__":

@@ -1,18 +1,19 @@
 """Alt-P with the stub as it is shipped: the printout goes to the print
 spooler (fake lp and lpr scripts on PATH here) or where VELLORIN_PRINTER
 says; a program gets the UTF-8 form of what a printer device gets, and lp and
-lpr a job named after the file."""
+lpr a job named after the file. A spooler is started only on the complete
+printout: one cancelled or broken off never reaches it."""
 import os
-import re
 import shlex
 import shutil
 import signal
+import subprocess
 import tempfile
 import time
 import unittest
 
 import sdfile
-from sdfile import PRINTER_DIR, PRINTER, process_state, read
+from sdfile import PRINTER_DIR, PRINTER, read
 from printing_e2e import FIRST, PRINTOUT, TEXT, utf8_form
 
 NO_DESTINATION = "lp: Error - no default destination available."
@@ -57,33 +58,28 @@ class SpooledPrinting(unittest.TestCase):
     def spool(self, name):
         return os.path.join(self.bin, name + ".spool")
 
-    def start(self, printer=None, stub_path=None):
+    def start(self, printer=None, stub_path=None, tmpdir=None):
         """Runs the document with the fake spoolers alone on PATH and
         VELLORIN_PRINTER set to printer, or unset."""
         env = ["env", "-u", "VELLORIN_PRINTER", "PATH=" + self.bin]
         if printer is not None:
             env.append("VELLORIN_PRINTER=" + printer)
+        if tmpdir is not None:
+            env.append("TMPDIR=" + tmpdir)
         self.tmux.start(" ".join(shlex.quote(a) for a in env + [stub_path or self.doc]))
         self.tmux.wait_text(FIRST)
 
     def print_and_come_back(self):
-        """Alt-P: the box, then the document from its first line, and Esc."""
+        """Alt-P: the document from its first line once the spooler has the
+        printout, and Esc."""
         self.tmux.keys("PgDn")
         self.tmux.wait_for(lambda s: FIRST not in s)
         self.tmux.keys("M-p")
-        box = self.tmux.wait_text("Printing: ").splitlines()
-        self.assertEqual(box[10][29:39], "Printing: ")
-        screen = self.tmux.wait_for(lambda s: "Printing" not in s, timeout=30).splitlines()
+        screen = self.tmux.wait_for(lambda s: FIRST in s and "Printing" not in s, timeout=30).splitlines()
         self.assertEqual(screen[0][1:1 + len(FIRST)], FIRST)
         self.assertNotIn("request id", "\n".join(screen))  # the spooler's chatter stays hidden
         self.tmux.keys("Escape")
         self.tmux.wait_text("EXIT=0")
-
-    def wait_for_file(self, path, timeout=10):
-        deadline = time.time() + timeout
-        while not os.path.exists(path) and time.time() < deadline:
-            time.sleep(0.05)
-        self.assertTrue(os.path.exists(path), path)
 
     def test_the_spooler_gets_the_utf8_form_of_what_the_device_gets(self):
         # The same document on the stub that prints into a file.
@@ -145,62 +141,47 @@ class SpooledPrinting(unittest.TestCase):
         self.assertNotIn("Use Keys", screen)
         self.assertEqual(self.tmux.line_modes(), ("icanon", "echo"))
 
-    def test_ctrl_break_kills_the_spooler_before_the_end_of_its_input(self):
+    def test_a_printout_broken_off_never_starts_the_spooler(self):
+        # Long enough to be under way for a while at full speed: 20 MB.
+        text = FIRST.encode() + b"\r\n" + b"".join(
+            b"Line %d of a long document to print.\r\n" % n for n in range(2, 520000))
+        doc = sdfile.assemble(sdfile.STUB, os.path.join(self.dir, "long"), text)
         self.install("lp")
-        self.start()
-        self.tmux.keys("M-p")
-        # A few lines into the printout.
-        self.tmux.wait_for(lambda s: re.search(r"Printing: +([5-9]|\d\d)", s))
-        self.tmux.keys("C-c")
-        screen = self.tmux.wait_exit()
-        self.assertIn("^C", screen)
-        self.assertIn("EXIT=255", screen)
-        self.assertNotIn("Use Keys", screen)
         spool = self.spool("lp")
-        pid = int(read(os.path.join(spool, "pid")))
-        time.sleep(0.5)  # time for a spooler that was left alive to finish
-        self.assertIsNone(process_state(pid))  # killed and waited for by the stub
-        self.assertFalse(os.path.exists(os.path.join(spool, "eof")))
-        job = read(os.path.join(spool, "job"))
-        self.assertTrue(utf8_form(PRINTOUT).startswith(job) and 0 < len(job) < len(utf8_form(PRINTOUT)))
+        tmpdir = os.path.join(self.dir, "tmp")
+        os.makedirs(tmpdir)
 
-    def test_sigterm_during_a_printout_takes_the_spooler_along(self):
-        self.install("lp")
-        self.start()
-        self.tmux.keys("M-p")
-        self.tmux.wait_for(lambda s: re.search(r"Printing: +([5-9]|\d\d)", s))
-        spool = self.spool("lp")
-        pid = int(read(os.path.join(spool, "pid")))
-        with open("/proc/%d/stat" % pid) as f:
-            stub = int(f.read().rsplit(")", 1)[1].split()[1])  # the spooler's parent
-        os.kill(stub, signal.SIGTERM)
-        screen = self.tmux.wait_exit()
-        self.assertIn("EXIT=143", screen)
-        time.sleep(0.5)
-        # Dead; left unreaped where the init of the machine does not reap.
-        self.assertIn(process_state(pid), (None, "Z"))
-        self.assertFalse(os.path.exists(os.path.join(spool, "eof")))
+        def sigterm():
+            os.kill(self.viewer_pid(doc), signal.SIGTERM)
 
-    def test_sigterm_stops_every_command_of_a_printer_command_line(self):
-        # The shell's children hold the printout too; none of them may pass
-        # the end of a broken-off printout on to the spooler.
-        self.install("lp")
-        self.start(printer="|/bin/cat | lp")
-        self.tmux.keys("M-p")
-        self.tmux.wait_for(lambda s: re.search(r"Printing: +([5-9]|\d\d)", s))
-        spool = self.spool("lp")
-        self.wait_for_file(os.path.join(spool, "pid"))
-        pid = int(read(os.path.join(spool, "pid")))
-        with open("/proc/%d/stat" % pid) as f:
-            shell = int(f.read().rsplit(")", 1)[1].split()[1])  # the command line's shell
-        with open("/proc/%d/stat" % shell) as f:
-            stub = int(f.read().rsplit(")", 1)[1].split()[1])
-        os.kill(stub, signal.SIGTERM)
-        screen = self.tmux.wait_exit()
-        self.assertIn("EXIT=143", screen)
-        time.sleep(0.5)  # time for a spooler that was left alive to finish
-        self.assertIn(process_state(pid), (None, "Z"))
-        self.assertFalse(os.path.exists(os.path.join(spool, "eof")))
+        for name, printer, act, code in [
+            ("Esc", None, lambda: self.tmux.keys("Escape"), None),
+            ("Ctrl-C", None, lambda: self.tmux.keys("C-c"), 255),
+            ("SIGTERM", None, sigterm, 128 + signal.SIGTERM),
+            ("SIGTERM, a command line", "|/bin/cat | lp", sigterm, 128 + signal.SIGTERM),
+        ]:
+            with self.subTest(name):
+                self.tmux.close()
+                self.tmux = sdfile.Tmux()
+                self.start(printer=printer, stub_path=doc, tmpdir=tmpdir)
+                self.tmux.keys("M-p")
+                self.tmux.wait_text("Printing line")
+                act()
+                if code is None:
+                    # Back at the first page, the document still open.
+                    self.tmux.wait_for(lambda s: FIRST in s and "Printing" not in s)
+                    self.tmux.keys("Escape")
+                    code = 0
+                self.assertIn("EXIT=%d" % code, self.tmux.wait_exit(timeout=30))
+                time.sleep(0.5)  # time for a spooler, had it started, to leave its mark
+                self.assertFalse(os.path.exists(spool), os.listdir(self.bin))
+                self.assertEqual(os.listdir(tmpdir), [])  # no printout left behind
+
+    def viewer_pid(self, path):
+        ps = subprocess.run(["ps", "-eo", "pid=,args="], capture_output=True, text=True).stdout
+        pids = [int(l.split()[0]) for l in ps.splitlines() if l.split(None, 1)[1:] and l.split(None, 1)[1].startswith(path)]
+        self.assertEqual(len(pids), 1, ps)
+        return pids[0]
 
 
 if __name__ == "__main__":

@@ -13,14 +13,14 @@ import time
 import unittest
 
 import sdfile
-from sdfile import BUILD, STUB, FILEPRINTER, PRINTER_DIR, PRINTER
+from sdfile import BUILD, STUB, FILEPRINTER, PRINTER_DIR, PRINTER, process_state
 
 
 TEXT = b"Signals document, first line.\r\n" + b"".join(
     b"Line %d of the signals document.\r\n" % i for i in range(2, 400))
 FIRST = "Signals document, first line."
 F_SETPIPE_SZ = 1031  # fcntl.F_SETPIPE_SZ, named only from Python 3.10
-TOO_SMALL = "Please make the terminal at least 80 columns by 25 rows; it is %d by %d."
+TOO_SMALL = "Please make the terminal at least 80 columns by 25 rows; it is %d by %d. Press Esc to leave."
 
 
 def wait_until(predicate, timeout=10.0, what="condition"):
@@ -115,6 +115,28 @@ class StopAndContinue(SignalCase):
         self.assert_terminal_usable()
 
 
+    def test_ctrl_z_suspends_like_a_pager_and_fg_draws_the_page_again(self):
+        pid = self.start_viewing()
+        self.tmux.keys("PgDn", "Down")
+        self.tmux.wait_for(lambda s: FIRST not in s)
+        page = self.tmux.screen()
+        self.tmux.keys("C-z")
+        # Stopped, with the terminal given back to the shell in its own mode.
+        self.tmux.wait_text("Stopped")
+        wait_until(lambda: process_state(pid) == "T", what="the viewer to stop")
+        self.assert_terminal_usable()
+        self.tmux.keys("clear; fg", "Enter")
+        self.tmux.wait_for(lambda s: s == page, timeout=10)
+        # Where the reader was: the next key goes on from there.
+        self.tmux.keys("Up")
+        self.tmux.wait_for(lambda s: s != page)
+        self.tmux.keys("Down")
+        self.tmux.wait_for(lambda s: s == page)
+        self.tmux.keys("Escape")
+        wait_until(lambda: process_gone(pid), what="the viewer's end")
+        self.assert_terminal_usable()
+
+
 class Resizing(SignalCase):
     def test_too_small_says_so_and_80x25_shows_the_document_again(self):
         self.start_viewing()
@@ -134,6 +156,23 @@ class Resizing(SignalCase):
         self.tmux.keys("Escape")
         self.tmux.wait_text("EXIT=0")
         self.assert_terminal_usable()
+
+    def test_too_small_breaks_between_words_and_esc_leaves(self):
+        for width, height in ((70, 20), (40, 10)):
+            with self.subTest("%dx%d" % (width, height)):
+                self.tmux.close()
+                self.tmux = sdfile.Tmux(width, height)
+                self.tmux.start(self.path, cwd=self.dir)
+                screen = self.tmux.wait_text("Esc to leave.")
+                lines = [l.rstrip() for l in screen.splitlines() if l.strip()]
+                # Put together at the breaks, the lines are the message: no
+                # number is cut in two, and none is wider than the terminal.
+                self.assertEqual(" ".join(lines), TOO_SMALL % (width, height))
+                self.assertGreater(len(lines), 1)
+                self.assertTrue(all(len(l) < width for l in lines), lines)
+                self.tmux.keys("Escape")
+                self.tmux.wait_text("EXIT=0")
+                self.assert_terminal_usable()
 
 
 class TerminalGoesAway(SignalCase):
@@ -179,13 +218,13 @@ class SignalWhilePrinting(SignalCase):
         path = sdfile.assemble(FILEPRINTER, os.path.join(self.dir, "printing"),
                                TEXT * 20)
         pid = self.start_viewing(path=path)
-        # The smallest pipe fills after a few lines, as the printout goes
-        # slowly, line by line, for its progress box.
+        # The smallest pipe fills after a few dozen lines, and the printout
+        # waits in its write with the box on the screen.
         pending = os.open(PRINTER, os.O_RDONLY | os.O_NONBLOCK)
         self.addCleanup(os.close, pending)
         fcntl.fcntl(pending, F_SETPIPE_SZ, 4096)
         self.tmux.keys("M-p")
-        self.tmux.wait_text("Printing: ")
+        self.tmux.wait_text("Printing line")
 
         def blocked_in_write():
             # The system call the process waits in: write is number 1 on x86-64.

@@ -55,12 +55,28 @@ class StartupEndToEnd(unittest.TestCase):
         self.assertRegex(screen, r"Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\.")
         self.assertIn("EXIT=100", screen)
 
-    def test_wrong_password_is_refused_in_the_shell(self):
+    def test_a_refused_password_is_a_failure_on_standard_error(self):
         path = self.doc("secret", password=b"Sesame")
-        self.tmux.start(path + " sesame")
-        screen = self.tmux.wait_exit()
-        self.assertIn("Access to this file requires a password on the command line.", screen)
-        self.assertIn("EXIT=0", screen)
+        for name, args, said in [
+                ("wrong", " sesame", "Wrong password."),
+                ("missing", "", "Access to this file requires a password on the command line.")]:
+            with self.subTest(name):
+                # In the shell of a terminal: the message, status 1, the
+                # shell's screen as it was.
+                self.tmux.start("echo before" + "; " + path + args)
+                screen = self.tmux.wait_exit()
+                lines = [l.rstrip() for l in screen.splitlines() if l.strip()]
+                at = lines.index(said)
+                self.assertEqual(lines[at - 1:at + 2], ["before", said, "EXIT=1"])
+                # Into a file: nothing in it, the message on standard error.
+                out = os.path.join(self.dir, "out.txt")
+                with open(out, "wb") as f:
+                    result = subprocess.run([path] + args.split(), stdout=f, stderr=subprocess.PIPE,
+                                            stdin=subprocess.DEVNULL)
+                self.assertEqual((result.returncode, result.stderr), (1, said.encode() + b"\n"))
+                self.assertEqual(os.path.getsize(out), 0)
+                self.tmux.close()
+                self.tmux = sdfile.Tmux()
 
     def test_keys_come_from_the_terminal_when_input_is_a_pipe(self):
         self.tmux.start("echo ignored | " + self.doc("piped"))

@@ -546,9 +546,10 @@ class Sizes(unittest.TestCase):
             with self.subTest(term=term):
                 program = PtyProgram([Documents.get("sample")], term, rows=24, columns=80)
                 try:
-                    program.settle(program.showing("it is 80 by 24."))
-                    self.assertIn("Please make the terminal at least 80 columns by 25 rows; it is 80 by 24.",
-                                  "".join(program.model.text()))
+                    program.settle(program.showing("Esc to leave."))
+                    self.assertEqual([row.rstrip() for row in program.model.text()[:2]],
+                                     ["Please make the terminal at least 80 columns by 25 rows; it is 80 by 24. Press",
+                                      "Esc to leave."])
                     self.assertEqual(b"\x1b[8;25;80t" in program.output, asks)
                     program.resize(25, 80)
                     program.settle(lambda p: p.model.screen() == reference[0])
@@ -693,27 +694,35 @@ class NoTerminalToDrawOn(unittest.TestCase):
         document = Documents.get("sample")
         plain = self.plain_text(document)
         self.assertIn(b"A GUIDE TO SELF-DISPLAYING FILES", plain)
-        for term in ("dumb", None, "no-such-terminal"):
+        # A terminal that names no description is told why on standard
+        # error; unset or dumb asks for plain text and is told nothing.
+        unknown = "no description of terminal 'no-such-terminal': the text is written plainly; set TERM\n"
+        for term, said in (("dumb", ""), (None, ""), ("no-such-terminal", unknown)):
             with self.subTest(term=term):
                 program = PtyProgram([document], term, profile=None, raw=True)
                 status = program.finish()
                 self.assertEqual(status, 0, program.errors)
                 self.assertEqual(bytes(program.output), plain)
+                self.assertEqual(program.errors, said)
+        # Into a file or a pipe the plain text is what was asked for: no word.
+        result = subprocess.run([document], env=dict(os.environ, TERM="no-such-terminal"),
+                                stdin=subprocess.DEVNULL, capture_output=True)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, plain, b""))
 
-    def test_without_a_controlling_terminal_the_stub_ends_with_zero(self):
+    def test_without_a_controlling_terminal_the_stub_writes_its_text_or_refuses(self):
         cases = (
             ("password refused", sdfile.assemble(STUB, os.path.join(self.dir, "secret"), b"Hidden text.\r\n",
                                                  password=b"Sesame"),
-             b"Access to this file requires a password on the command line.\r\n"),
-            ("plain text", Documents.get("sample"), self.plain_text(Documents.get("sample"))),
+             1, b"", b"Access to this file requires a password on the command line.\n"),
+            ("plain text", Documents.get("sample"), 0, self.plain_text(Documents.get("sample")), b""),
         )
-        for name, document, expected in cases:
+        for name, document, code, expected, said in cases:
             with self.subTest(name):
                 out_path = os.path.join(self.dir, "setsid.out")
                 with open(out_path, "wb") as out:
                     status = subprocess.run(["setsid", "-w", document], stdin=subprocess.DEVNULL, stdout=out,
                                             stderr=subprocess.PIPE, timeout=30)
-                self.assertEqual(status.returncode, 0, status.stderr)
+                self.assertEqual((status.returncode, status.stderr), (code, said))
                 with open(out_path, "rb") as f:
                     self.assertEqual(f.read(), expected)
 

@@ -190,13 +190,13 @@ class Showing(unittest.TestCase):
         for earlier in reversed(pages[:-1]):
             self.tmux.keys("PageUp")
             self.tmux.wait_for(lambda s: window(s) == earlier)
-        # End shows the end; a row up goes back into the wide text before
-        # it, whole characters only.
+        # End shows the end on the window's last row; a row up goes back
+        # into the wide text before it, whole characters only.
         self.tmux.keys("End")
-        at_end = window(self.tmux.wait_text("THE END"))
+        at_end = window(self.tmux.wait_for(lambda s: window(s)[-1].strip() == "THE END"))
         self.tmux.keys("Up")
-        above = self.tmux.wait_for(lambda s: window(s) != at_end)
-        self.assertIn("THE END", above)
+        above = self.tmux.wait_for(lambda s: window(s)[1:] == at_end[:-1])
+        self.assertNotIn("THE END", above)
         self.assertNotIn("\ufffd", above)
         self.tmux.keys("Home")
         self.tmux.wait_for(lambda s: window(s) == pages[0])

@@ -1,9 +1,11 @@
 """The viewer in a real terminal: a multi-block document scrolled page by page
-to its end and back, End and Home on a document of 1 GiB. Each screen is
-compared with what the line layout must show there."""
+to its end and back, End and Home on a document of 1 GiB, End against Down
+pressed until the end shows. Each screen is compared with what the line
+layout must show there."""
 import os
 import random
 import tempfile
+import time
 import unittest
 
 import sdfile
@@ -26,60 +28,58 @@ def prose(rng, size):
     return bytes(out)
 
 
+def measure(text, pos):
+    """The row that starts at text[pos] (prose only): where the next row
+    starts, and whether it reached the end. Word wrap with the space ending
+    its row, CR LF ending a paragraph, the end reached at the second-to-last
+    byte."""
+    end = len(text) - 1
+    columns, last_space, i, ended = 0, None, pos, False
+    while True:
+        columns += 1
+        if i >= end - 1:
+            ended, last_space = True, None
+        x = text[i] if i < len(text) else 0
+        if x == 13 and i + 1 < len(text) and text[i + 1] == 10:
+            i += 1
+            columns, last_space = WIDTH, None
+        elif x in (10, 13):
+            columns -= 1
+        elif x == 32:
+            last_space = i
+        i += 1
+        if ended or columns >= WIDTH:
+            break
+    if last_space is not None and last_space < i - 1:
+        i = last_space + 1
+    return i, ended
+
+
 def page(text, top):
-    """Rows of the page whose first character is text[top] (prose only):
-    word wrap with the space ending its row, CR LF ending a paragraph, the
-    end reached at the second-to-last byte."""
+    """Rows of the page whose first character is text[top], how many bytes
+    it consumed, and whether the end of the text is in view."""
     end = len(text) - 1
     rows, pos, ended = [], top, False
     for _ in range(HEIGHT):
         if ended:
             rows.append("")
             continue
-        start, columns, last_space, i = pos, 0, None, pos
-        while True:
-            columns += 1
-            if i >= end - 1:
-                ended, last_space = True, None
-            x = text[i] if i < len(text) else 0
-            if x == 13 and i + 1 < len(text) and text[i + 1] == 10:
-                i += 1
-                columns, last_space = WIDTH, None
-            elif x in (10, 13):
-                columns -= 1
-            elif x == 32:
-                last_space = i
-            i += 1
-            if ended or columns >= WIDTH:
-                break
-        if last_space is not None and last_space < i - 1:
-            i = last_space + 1
-        rows.append(bytes(c for c in text[start:i] if c not in (10, 12, 13)).decode().rstrip())
-        pos = i
-    return rows, pos - top, ended and (top + (pos - top) - 1 >= end)
+        start = pos
+        pos, ended = measure(text, pos)
+        rows.append(bytes(c for c in text[start:pos] if c not in (10, 12, 13)).decode().rstrip())
+    return rows, pos - top, ended and (pos - 1 >= end)
 
 
-def bottom_top(text):
-    """Text index where End's view starts, for a text
-    longer than one block step plus a screenful."""
-    end = len(text) - 1
-    last = (end // BLOCK_STEP) * BLOCK_STEP
-    if end - last <= (WIDTH * HEIGHT) // 8 + 80:
-        last -= BLOCK_STEP
-    offset = max((end - last) - (WIDTH * HEIGHT) // 4, 0)
-    l = last + offset
-    if text[l] == 32:
-        offset += 1
-    else:
-        j, k = 49, 0
-        while True:
-            j -= 1
-            k += 1
-            if text[l - 49 + j] == 32 or j == 0:
-                break
-        if k > 1:
-            offset -= k - 1
-    return last + offset
+def end_top(text, start=0):
+    """Where Down from the top comes to rest: the top that puts the row
+    holding the end of the text on the window's last row. Rows are laid out
+    from start, the text's start or any paragraph's: a paragraph end ends a
+    row, so the rows after it are the same either way."""
+    starts, pos, ended = [], start, False
+    while not ended:
+        starts.append(pos)
+        pos, ended = measure(text, pos)
+    return starts[max(len(starts) - HEIGHT, 0)]
 
 
 def window_of(screen):
@@ -119,7 +119,7 @@ class ViewerEndToEnd(unittest.TestCase):
             self.expect_page(page(text, earlier)[0])
         # End, then Home.
         self.tmux.keys("End")
-        self.expect_page(page(text, bottom_top(text))[0])
+        self.expect_page(page(text, end_top(text))[0])
         self.tmux.keys("Home")
         self.expect_page(page(text, 0)[0])
         # A few rows down and up again.
@@ -145,15 +145,90 @@ class ViewerEndToEnd(unittest.TestCase):
         self.tmux.start(path)
         self.expect_page(page(head, 0)[0])
         self.tmux.keys("End")
-        # The bottom view lies within the tail: compute it on the tail's own
-        # indexes, shifted so that block steps line up with the file's.
-        shift = (total - len(tail) - text_start) % BLOCK_STEP
-        padded = bytes(shift) + tail
-        self.expect_page(page(padded, bottom_top(padded))[0], timeout=30.0)
+        # The end's rows lie within the tail: laid out from a paragraph's
+        # start there, they are the rows of the whole document.
+        self.expect_page(page(tail, end_top(tail, tail.index(b"\r\n") + 2))[0], timeout=30.0)
         self.tmux.keys("Home")
         self.expect_page(page(head, 0)[0], timeout=30.0)
         self.tmux.keys("Escape")
         self.tmux.wait_text("EXIT=0")
+
+
+class EndEndToEnd(unittest.TestCase):
+    """End shows the view that Down from the top comes to rest on: the end of
+    the text on the window's last row."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="vellorin-end-")
+        self.tmux = None
+
+    def tearDown(self):
+        if self.tmux:
+            self.tmux.close()
+
+    def run_with(self, path, *keys, colours=False):
+        """The first screen, and the screen after keys once it has settled;
+        the document is left with Esc."""
+        if self.tmux:
+            self.tmux.close()
+        self.tmux = sdfile.Tmux()
+        self.tmux.start(path)
+        self.tmux.wait_text("PgUp")
+        first = self.tmux.screen(colours)
+        self.tmux.keys(*keys)
+        last, same_since = None, time.time()
+        while time.time() - same_since < 1.0:  # a second without a change
+            screen = self.tmux.screen(colours)
+            if screen != last:
+                last, same_since = screen, time.time()
+            time.sleep(0.05)
+        self.tmux.keys("Escape")
+        self.tmux.wait_text("EXIT=0", timeout=30)  # after the beeps of Down at the end
+        return first, last
+
+    def test_lists_end_with_their_last_row_on_the_windows_last_row(self):
+        for count in (30, 60, 100):
+            with self.subTest(rows=count):
+                text = b"".join(b"row %d\r\n" % n for n in range(1, count + 1))
+                path = sdfile.assemble(STUB, os.path.join(self.dir, "r%d" % count), text)
+                _, ended = self.run_with(path, "End")
+                self.assertEqual(window_of(ended), ["row %d" % n for n in range(count - 23, count + 1)])
+                # Down until the end is in view (and then beeps): the same screen.
+                _, down = self.run_with(path, *["Down"] * (count - 20))
+                self.assertEqual(down, ended)
+
+    def test_a_million_rows_end_with_the_millionth(self):
+        text = b"".join(b"row %d\r\n" % n for n in range(1, 1000001))
+        path = sdfile.assemble(STUB, os.path.join(self.dir, "million"), text)
+        _, ended = self.run_with(path, "End")
+        self.assertEqual(window_of(ended), ["row %d" % n for n in range(999977, 1000001)])
+
+    def test_prose_and_a_text_that_fits(self):
+        for name, text in [("prose", prose(random.Random(3), 70_000)),
+                           ("a text that fits", b"short\r\ntext\r\n")]:
+            with self.subTest(name):
+                path = sdfile.assemble(STUB, os.path.join(self.dir, "doc"), text)
+                first, ended = self.run_with(path, "End")
+                self.assertEqual(window_of(ended), page(text, end_top(text))[0])
+                if name == "a text that fits":
+                    self.assertEqual(ended, first)
+
+    def test_colour_codes_and_a_border_end_as_down_shows_them(self):
+        # A double border from column 5 to 76, rows 2 to 24, the text window
+        # inside it; the colour codes ~ + { } switch colours mid-paragraph.
+        rec = sdfile.record(BorderStyle=2, BorderLeft=5, BorderRight=76, BorderTop=2,
+                            BorderBottom=24, TextLeft=6, TextRight=75, TextTop=3, TextBottom=23)
+        rng = random.Random(4)
+        words = []
+        for n in range(900):
+            words.append("~+{}"[rng.randrange(4)] if rng.random() < 0.1 else "w%d" % n)
+            words.append("\r\n" if rng.random() < 0.08 else " ")
+        text = "".join(words).encode() + b"\r\n"
+        path = sdfile.assemble(STUB, os.path.join(self.dir, "coloured"), text, rec=rec)
+        _, ended = self.run_with(path, "End", colours=True)
+        _, down = self.run_with(path, *["Down"] * 200, colours=True)
+        self.assertEqual(down, ended)
+        self.assertIn("w899", ended)
 
 
 if __name__ == "__main__":

@@ -283,8 +283,11 @@ class WebPage(unittest.TestCase):
         linux = self.terminal("VELLORIN_PRINTER='%s' %s" % (printout, linux_path))
         linux.wait_text(FIRST)
         first_screen = linux_cells(linux)
+        # Into a file, at the file's speed: the box may come and go unseen;
+        # the first page again tells that the printout is done.
+        linux.keys("NPage")
+        linux.wait_for(lambda s: FIRST not in s)
         linux.keys("M-p")
-        linux.wait_text("Printing", 30)
         linux.wait_for(lambda s: "Printing" not in s and FIRST in s, 120)
         expected = sdfile.read(printout).decode("cp437")
         self.open(page)

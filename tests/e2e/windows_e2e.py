@@ -284,9 +284,9 @@ class WindowsViewer(unittest.TestCase):
         windows.keys("NPage")
         self.wait_same(linux, windows, "after NPage at 100x30")
 
-    def run_windows(self, path, *args, stdout=subprocess.PIPE):
+    def run_windows(self, path, *args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL):
         return subprocess.run([WINE, path, *args], env=self.env, stdin=subprocess.DEVNULL, stdout=stdout,
-                              stderr=subprocess.DEVNULL, timeout=120)
+                              stderr=stderr, timeout=120)
 
     def run_linux(self, path, *args):
         return subprocess.run([path, *args], stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
@@ -313,20 +313,24 @@ class WindowsViewer(unittest.TestCase):
     def test_passwords_from_the_wide_command_line(self):
         password = "café"
         linux_path, windows_path = self.pack("locked", password=password.encode())
-        refusal = self.run_linux(linux_path).stdout
-        self.assertIn(b"password", refusal)
-        for args in [(), ("cafe",), ("café", "café")]:
+        # Refused as on Linux: the same words on standard error, nothing on
+        # standard output, status 1.
+        for args, said in [((), b"Access to this file requires a password on the command line.\n"),
+                           (("cafe",), b"Wrong password.\n"),
+                           (("café", "café"), b"The password must be the only argument.\n")]:
             with self.subTest(args=args):
-                result = self.run_windows(windows_path, *args)
-                self.assertEqual((result.returncode, result.stdout), (0, refusal))
+                linux = self.run_linux(linux_path, *args)
+                self.assertEqual((linux.returncode, linux.stdout, linux.stderr), (1, b"", said))
+                result = self.run_windows(windows_path, *args, stderr=subprocess.PIPE)
+                self.assertEqual((result.returncode, result.stdout, result.stderr), (1, b"", said))
         opened = self.run_windows(windows_path, password)
         self.assertEqual(opened.stdout, self.run_linux(linux_path, password).stdout)
         # In the console, the refusal stands in the shell and the right
         # password shows the screen.
         refused = self.terminal(self.wine_command(windows_path, "wrong"))
         screen = refused.wait_exit(30)
-        self.assertIn(refusal.decode().strip(), screen)
-        self.assertIn("EXIT=0", screen)
+        self.assertIn("Wrong password.", screen)
+        self.assertIn("EXIT=1", screen)
         shown = self.terminal(self.wine_command(windows_path, password))
         shown.wait_text(FIRST, 30)
         shown.keys("Escape")
@@ -380,17 +384,64 @@ class WindowsViewer(unittest.TestCase):
         self.assertIn("EXIT=152", screen)
 
     def test_ctrl_c_stops_a_printout_with_255(self):
+        # NUL is a character device, as a printer port is: the printout is
+        # paced, 25 ms a line.
         _, windows_path = self.pack("interrupted", text=LONG_TEXT)
-        printout = os.path.join(self.dir, "interrupted-lpt1")
-        tmux = self.terminal(self.wine_command(windows_path, printer="Z:" + printout))
+        tmux = self.terminal(self.wine_command(windows_path, printer="NUL"))
         tmux.wait_text(FIRST, 30)
         tmux.keys("M-p")
-        tmux.wait_text("Printing: ", 30)
+        tmux.wait_text("Printing line", 30)
         tmux.keys("C-c")
         screen = tmux.wait_exit(30)
         self.assertIn("^C", screen)
         self.assertIn("EXIT=255", screen)
-        self.assertLess(len(sdfile.read(printout)), len(LONG_TEXT))
+
+    def test_esc_cancels_a_printout_and_keys_typed_meanwhile_are_dropped(self):
+        _, windows_path = self.pack("cancelled", text=LONG_TEXT)
+        tmux = self.terminal(self.wine_command(windows_path, printer="NUL"))
+        first = tmux.wait_text(FIRST, 30)
+        tmux.keys("NPage")
+        tmux.wait_for(lambda s: FIRST not in s, 30)
+        tmux.keys("M-p")
+        box = tmux.wait_text("Printing line", 30)
+        self.assertRegex(box.splitlines()[10], r"Printing line \d+ of (about )?\d+")
+        tmux.keys("NPage", "Down")
+        tmux.keys("Escape")
+        # The first page again, long before 600 paragraphs at 25 ms a line.
+        tmux.wait_for(lambda s: s == first, 20)
+        time.sleep(0.5)
+        self.assertEqual(tmux.screen(), first)
+        tmux.keys("Escape")
+        self.assertIn("EXIT=0", tmux.wait_exit(30))
+    @unittest.skipUnless(CUPSD and LPADMIN, "needs CUPS")
+    def test_a_printout_cancelled_or_stopped_leaves_no_job_on_the_default_printer(self):
+        # 3 MB: the spooler takes it for a few seconds under wine.
+        _, windows_path = self.pack("withdrawn", text=LONG_TEXT * 40)
+        for key, code in [("Escape", 0), ("C-c", 255)]:
+            with self.subTest(key):
+                cups = PrivateCups()
+                try:
+                    tmux = self.terminal("CUPS_SERVER='%s' %s" % (
+                        cups.socket, self.wine_command(windows_path, printer="spooler")))
+                    tmux.wait_text(FIRST, 60)
+                    tmux.keys("NPage")
+                    tmux.wait_for(lambda s: FIRST not in s, 30)
+                    tmux.keys("M-p")
+                    tmux.wait_text("Printing line", 60)
+                    tmux.keys(key)
+                    if code == 0:
+                        tmux.wait_text(FIRST, 30)
+                        tmux.keys("Escape")
+                    self.assertIn("EXIT=%d" % code, tmux.wait_exit(60))
+                    time.sleep(2)  # time for a job to be queued, had one been left
+                    jobs = subprocess.run([shutil.which("lpstat"), "-W", "all", "-o"], env=cups.env,
+                                          capture_output=True, text=True, timeout=30).stdout
+                    self.assertEqual(jobs, "")
+                    self.assertEqual([f for f in os.listdir(os.path.join(cups.dir, "spool"))
+                                      if f[0] in "cd" and f[1:].isdigit()], [])
+                finally:
+                    cups.close()
+
     def test_ctrl_c_while_reading_ends_at_once_with_255(self):
         _, windows_path = self.pack("reading", text=LONG_TEXT)
         tmux = self.terminal(self.wine_command(windows_path))

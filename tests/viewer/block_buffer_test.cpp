@@ -73,7 +73,7 @@ struct LastBlockCase {
 
 class LastBlockCases : public ::testing::TestWithParam<LastBlockCase> {};
 
-TEST_P(LastBlockCases, TheLastBlockReachesPastAScreenful) {
+TEST_P(LastBlockCases, TheLastBlockIsTheFirstThatHoldsTheEnd) {
   kit::TestBackend backend;
   kit::Start(backend);
   DocumentFile doc(Prose(GetParam().textLength));
@@ -82,17 +82,16 @@ TEST_P(LastBlockCases, TheLastBlockReachesPastAScreenful) {
   Viewer.Close();
 }
 
-// 78 x 24: ScreenfulEstimate 234, so a natural last block of at most 314
-// bytes after its start moves one step back.
+// A block holds 20000 bytes: the last block is the first one whose 20000
+// bytes reach the end, so at least 6668 bytes before the end lie in it.
 INSTANTIATE_TEST_SUITE_P(
-    Part13, LastBlockCases,
-    ::testing::Values(LastBlockCase{"OneBlock", 13000, 0},
-                      LastBlockCase{"ExactlyOneStep", 13332, 0},
-                      LastBlockCase{"StepPlus300", 13332 + 300, 0},
-                      LastBlockCase{"StepPlus315", 13332 + 315, 0},
-                      LastBlockCase{"StepPlus316", 13332 + 316, 13332},
-                      LastBlockCase{"ThreeSteps", 3 * 13332 + 5000, 3 * 13332},
-                      LastBlockCase{"ThreeStepsPlus100", 3 * 13332 + 100, 2 * 13332}),
+    Blocks, LastBlockCases,
+    ::testing::Values(LastBlockCase{"OneStep", 13000, 0},
+                      LastBlockCase{"AWholeBuffer", 20000, 0},
+                      LastBlockCase{"ABufferAndOneByte", 20001, 13332},
+                      LastBlockCase{"ThreeStepsAndABit", 3 * 13332 + 5000, 2 * 13332},
+                      LastBlockCase{"TheEndOnTheBuffersLastByte", 3 * 13332 + 6668, 2 * 13332},
+                      LastBlockCase{"OneByteBeyond", 3 * 13332 + 6669, 3 * 13332}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BlockBufferTest, OneBlockTextNeverLoadsAnotherBlock) {

@@ -152,7 +152,7 @@ TEST_F(PageLoopTest, StepSizesOfTheCommands) {
   EXPECT_EQ(s.pages[4].topOffset, 0);
 }
 
-TEST_F(PageLoopTest, BottomOfATextShorterThanABlockStartsAQuarterWindowBeforeTheEnd) {
+TEST_F(PageLoopTest, BottomPutsTheEndOfATextShorterThanABlockOnTheLastRow) {
   std::string text;
   for (int i = 0; text.size() < 5000; ++i) text += "word" + std::to_string(i) + " ";
   text += "\r\n";
@@ -162,42 +162,33 @@ TEST_F(PageLoopTest, BottomOfATextShorterThanABlockStartsAQuarterWindowBeforeThe
   Viewer.ShowFrom(0);
   ASSERT_EQ(s.pages.size(), 2u);
   const PageSnapshot& bottom = s.pages[1];
-  EXPECT_EQ(bottom.topPos, s.BottomPos);
-  EXPECT_EQ(bottom.topOffset, s.BottomOffset);
-  const std::int64_t textEnd = doc.TextStart() + static_cast<std::int64_t>(text.size()) - 1;
-  EXPECT_LE(textEnd - bottom.topPos, 468 + 48);
-  EXPECT_GE(textEnd - bottom.topPos, 468 - 1);
-  // A word start: the byte before the view is a space.
+  EXPECT_EQ(bottom.topPos, doc.TextStart() + bottom.topOffset);
+  EXPECT_EQ(bottom.endY, 24);
+  EXPECT_NE(bottom.lines.back(), "");
+  // A row start: the byte before the view is the space that ends a row.
   EXPECT_EQ(text[static_cast<std::size_t>(bottom.topPos - doc.TextStart() - 1)], ' ');
-  EXPECT_NE(bottom.endX, 100);
   EXPECT_FALSE(bottom.atTop);
 }
 
-// An open case of the page loop: ScrollBottom with BottomOffset 0 or
-// below in a last block after the first. The view stands at the last block's
-// start, TopPos is its file position, AtTop is false, and no row shows a
-// byte beyond the end of the text.
-TEST_F(PageLoopTest, BottomOffsetAtOrBelowZeroInALaterBlockKeepsTopPosTrue) {
-  // 78 x 24: LastBlockStart stays at the natural block when more than 314
-  // bytes follow it; BottomOffset = 320 - 468 < 0 gives 0, minus the word
-  // search: at most 0.
-  std::string text(13332 * 2, 'q');
+// End in a later block whose view starts at the block's first character
+// (the one paragraph there has fewer rows than the window): TopPos is the
+// block's file position, AtTop is false, and no row shows a byte of the
+// block before.
+TEST_F(PageLoopTest, BottomAtTheStartOfALaterBlockKeepsTopPosTrue) {
+  std::string text(13332, 'q');
   for (std::size_t i = 50; i < text.size(); i += 7) text[i] = ' ';
-  text += std::string(320, 'z');  // the word search steps back into the q region
+  text += std::string(6690, '~') + "zzzz\r\n";  // colour codes take no room
   DocumentFile doc(text);
   ScriptedScroller& s = OpenScripted(doc, kWide);
-  ASSERT_EQ(Viewer.LastBlockStart, doc.TextStart() + 2 * 13332);
-  ASSERT_LE(s.BottomOffset, 0);
+  ASSERT_EQ(Viewer.LastBlockStart, doc.TextStart() + 13332);
   s.script = Commands({ScrollBottom});
   Viewer.ShowFrom(0);
   const PageSnapshot& bottom = s.pages.back();
-  EXPECT_EQ(bottom.topPos, Viewer.LastBlockStart);
   EXPECT_EQ(bottom.topOffset, 0);
+  EXPECT_EQ(bottom.topPos, Viewer.LastBlockStart);
   EXPECT_FALSE(bottom.atTop);
-  // 320 bytes of 'z' from the block start, then nothing.
-  std::string shown;
-  for (const std::string& line : bottom.lines) shown += line;
-  EXPECT_EQ(shown, std::string(319, 'z'));  // the last byte shows only at the top
+  EXPECT_EQ(bottom.lines[0], "zzzz");
+  EXPECT_EQ(bottom.lines[1], "");
 }
 
 TEST_F(PageLoopTest, TopAfterHomeIsTheTextStart) {

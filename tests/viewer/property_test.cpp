@@ -6,7 +6,8 @@
 //   - the window shows exactly what the line layout puts there from
 //     that file position, so no byte beyond the end of the text is shown;
 //   - the last key beeped exactly when the decision table says;
-//   - Home lands at the text start and End at the bottom view.
+//   - Home lands at the text start and End where Down from the top comes
+//     to rest.
 // A second property: on prose, PgDn then PgUp retrace the same pages.
 #include <gtest/gtest.h>
 
@@ -77,8 +78,50 @@ struct Model {
     return i < static_cast<std::int64_t>(text.size()) ? static_cast<unsigned char>(text[i]) : 0;
   }
 
-  std::vector<std::string> Page(std::int64_t top) const {
+  // Measures the row that starts at pos: the index after it, whether it
+  // starts with a paragraph tab, and whether it reached the end.
+  std::int64_t MeasureRow(std::int64_t pos, bool& indent, bool& endReached) const {
     const std::int64_t end = static_cast<std::int64_t>(text.size()) - 1;
+    int columns = 0;
+    indent = false;
+    std::int64_t lastSpace = -1;
+    std::int64_t i = pos;  // consumed up to i - 1
+    for (;;) {
+      const std::int64_t count = i - pos + 1;  // RowCount after consuming text[i]
+      ++columns;
+      if (i >= end - 1) {
+        endReached = true;
+        lastSpace = -1;
+      }
+      const unsigned char x = At(i);
+      if (x == 13) {
+        if (At(i + 1) == 10) {
+          ++i;
+          columns = width;
+          lastSpace = -1;
+        } else {
+          --columns;
+        }
+      } else if (x == 9) {
+        if (count <= 2) {
+          indent = true;
+          columns += 3;
+        }
+      } else if (x == 10) {
+        --columns;
+      } else if (x == 32) {
+        lastSpace = i;
+      } else if (IsCode(x)) {
+        --columns;
+      }
+      ++i;
+      if (endReached || columns >= width) break;
+    }
+    if (lastSpace >= 0 && lastSpace < i - 1) i = lastSpace + 1;
+    return i;
+  }
+
+  std::vector<std::string> Page(std::int64_t top) const {
     std::vector<std::string> rows;
     std::int64_t pos = top;  // next index to consume
     bool endReached = false;
@@ -87,44 +130,9 @@ struct Model {
         rows.emplace_back();
         continue;
       }
-      // Measure.
       const std::int64_t start = pos;
-      int columns = 0;
       bool indent = false;
-      std::int64_t lastSpace = -1;
-      std::int64_t i = pos;  // consumed up to i - 1
-      for (;;) {
-        const std::int64_t count = i - start + 1;  // RowCount after consuming text[i]
-        ++columns;
-        if (i >= end - 1) {
-          endReached = true;
-          lastSpace = -1;
-        }
-        const unsigned char x = At(i);
-        if (x == 13) {
-          if (At(i + 1) == 10) {
-            ++i;
-            columns = width;
-            lastSpace = -1;
-          } else {
-            --columns;
-          }
-        } else if (x == 9) {
-          if (count <= 2) {
-            indent = true;
-            columns += 3;
-          }
-        } else if (x == 10) {
-          --columns;
-        } else if (x == 32) {
-          lastSpace = i;
-        } else if (IsCode(x)) {
-          --columns;
-        }
-        ++i;
-        if (endReached || columns >= width) break;
-      }
-      if (lastSpace >= 0 && lastSpace < i - 1) i = lastSpace + 1;
+      const std::int64_t i = MeasureRow(pos, indent, endReached);
       // Paint.
       std::string row = indent ? std::string(3, ' ') : std::string();
       for (std::int64_t k = start; k < i; ++k) {
@@ -138,6 +146,23 @@ struct Model {
       pos = i;
     }
     return rows;
+  }
+
+  // Where Down from the top comes to rest, rows laid out from `from`: the
+  // top that puts the row consuming the last byte on the window's last row,
+  // or the last byte alone when no row reaching the end consumes it.
+  std::int64_t EndTop(std::int64_t from) const {
+    const std::int64_t end = static_cast<std::int64_t>(text.size()) - 1;
+    std::vector<std::int64_t> starts;
+    std::int64_t pos = from;
+    bool endReached = false;
+    bool indent = false;
+    while (!endReached) {
+      starts.push_back(pos);
+      pos = MeasureRow(pos, indent, endReached);
+    }
+    if (pos - 1 < end) return end;
+    return starts[starts.size() > static_cast<std::size_t>(height) ? starts.size() - static_cast<std::size_t>(height) : 0];
   }
 };
 
@@ -282,8 +307,15 @@ void ViewerProperty::CheckPage() {
       ASSERT_TRUE(s.AtTop);
     }
     if (expected.command == ScrollBottom) {
-      ASSERT_TRUE(s.TopPos == s.BottomPos || (s.TopOffset == 0 && s.TopPos == Viewer.BlockStart))
-          << s.TopPos;
+      // Down's resting place, from rows laid out from the top; or, when the
+      // block End reads holds too few paragraph ends, from its first byte.
+      const std::int64_t block = Viewer.BlockStart - doc->TextStart();
+      int pairs = 0;
+      for (std::size_t i = static_cast<std::size_t>(block) + 1; i < text.size(); ++i) {
+        if (text[i] == '\n' && text[i - 1] == '\r') ++pairs, ++i;
+      }
+      const std::int64_t from = block > 0 && pairs <= model->height ? block : 0;
+      ASSERT_EQ(s.TopPos - doc->TextStart(), model->EndTop(from));
     }
   }
   ASSERT_EQ(OutOfBufferReads, 0u);

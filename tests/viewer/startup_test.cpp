@@ -86,45 +86,55 @@ class StartupTest : public ::testing::Test {
                      std::to_string(getpid());
 };
 
+// A refused password is a failure: the reason on standard error, status 1,
+// the screen untouched; the right one opens the file.
 TEST_F(StartupTest, PasswordCheck) {
   struct Case {
     const char* name;
     std::string stored;
     std::vector<std::string> args;
-    bool runs;
+    std::string refusal;  // empty: the file opens
   };
   const std::string twenty = "abcdefghijKLMNOPQRST";
+  const std::string missing = "Access to this file requires a password on the command line.\n";
+  const std::string wrong = "Wrong password.\n";
   const Case cases[] = {
-      {"no password, several arguments", "", {"a", "b", "c"}, true},
-      {"no password, none given", "", {}, true},
-      {"mixed case given in upper case", "Secret", {"SECRET"}, false},
-      {"mixed case given exactly", "Secret", {"Secret"}, true},
-      {"exact password and a second argument", "Secret", {"Secret", "x"}, false},
-      {"missing", "Secret", {}, false},
-      {"twenty stored, first twenty of 25 match", twenty, {twenty + "vwxyz"}, true},
-      {"shorter than stored", "Secret", {"Secre"}, false},
+      {"no password, several arguments", "", {"a", "b", "c"}, ""},
+      {"no password, none given", "", {}, ""},
+      {"mixed case given in upper case", "Secret", {"SECRET"}, wrong},
+      {"mixed case given exactly", "Secret", {"Secret"}, ""},
+      {"exact password and a second argument", "Secret", {"Secret", "x"},
+       "The password must be the only argument.\n"},
+      {"a wrong password and a second argument", "Secret", {"secret", "x"}, wrong},
+      {"missing", "Secret", {}, missing},
+      {"empty", "Secret", {""}, wrong},
+      {"twenty stored, first twenty of 25 match", twenty, {twenty + "vwxyz"}, ""},
+      {"shorter than stored", "Secret", {"Secre"}, wrong},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     kit::Start(backend);
     backend.AddKey(keys::Esc);
     Write(Example(), c.stored);
+    ::testing::internal::CaptureStderr();
     const kit::ProgramEnded end = Run(c.args);
-    EXPECT_EQ(end.exitCode, 0) << c.name;
-    EXPECT_EQ(kit::ScreenTaken(), c.runs) << c.name;
-    const bool refused = backend.shellText.find(
-                             "Access to this file requires a password on the command line.\r\n") !=
-                         std::string::npos;
-    EXPECT_EQ(refused, !c.runs) << c.name;
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(end.exitCode, c.refusal.empty() ? 0 : 1);
+    EXPECT_EQ(kit::ScreenTaken(), c.refusal.empty());
+    EXPECT_EQ(said, c.refusal);
+    EXPECT_EQ(backend.shellText, "");  // nothing on standard output
     backend.shellText.clear();
   }
 }
 
 TEST_F(StartupTest, RefusalLeavesTheScreenAlone) {
   Write(Example(), "pw");
+  ::testing::internal::CaptureStderr();
   const kit::ProgramEnded end = Run({"wrong"});
-  EXPECT_EQ(end.exitCode, 0);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(end.exitCode, 1);
   EXPECT_EQ(backend.presents, 0);
-  EXPECT_EQ(kit::ScreenRowText(1, 1, 6), "Access");  // written at the cursor, in video memory too
+  EXPECT_EQ(kit::ScreenRowText(1, 1, 6), "      ");
 }
 
 TEST_F(StartupTest, LengthByteZeroMeansNoPasswordWhateverFollows) {

@@ -149,12 +149,13 @@ class ScriptedScroller final : public stub::TextScroller {
 // Opens the global viewer over a document and puts a scripted scroller in
 // place of the one Open built, with the same arguments.
 inline ScriptedScroller& OpenScripted(const DocumentFile& doc, stub::WindowBytes window,
-                                      std::array<std::uint8_t, 4> codes = kCodes) {
-  stub::Viewer.Open(20000, 4000, doc.TextStart(), window, kColours, codes, doc.Path());
+                                      std::array<std::uint8_t, 4> codes = kCodes,
+                                      TextCharset charset = TextCharset::CodePage437) {
+  stub::Viewer.Open(20000, 4000, doc.TextStart(), window, kColours, codes, doc.Path(), charset);
   auto scripted = stub::MakeOwned<ScriptedScroller>(
       window, kColours, codes, static_cast<std::uint16_t>(stub::Viewer.Reserve + 500),
       stub::Viewer.HighWater, stub::Viewer.TextStart, stub::Viewer.LastBlockStart,
-      stub::Viewer.TextEnd, doc.Path());
+      stub::Viewer.TextEnd, doc.Path(), charset);
   ScriptedScroller& ref = *scripted;
   stub::Scroller = std::move(scripted);
   return ref;

@@ -1,5 +1,5 @@
-// The scrolling window object: its constructor levels, the view
-// for ScrollBottom, the clipped text window, and the order of its slots.
+// The scrolling window object: its constructor levels, the clipped text
+// window, and the order of its slots.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -95,43 +95,13 @@ TEST_F(TextScrollerTest, AnImpossibleWindowNeverWritesOutsideVideoMemory) {
   EXPECT_EQ(s->RowOffset[24] + 2 * (s->Width - 1) + 1, 3999);
 }
 
-// The ScrollBottom view of a 78 x 24 window starts about 468 bytes before
-// the end: at L = TextEnd - 468, moved back to the start of its word.
-struct BottomCase {
-  const char* name;
-  int spaceBeforeL;  // a space at L - this; 0 for a space at L; -1 for none
-  std::int32_t bottomOffset;
-};
-
-class BottomCases : public ::testing::TestWithParam<BottomCase> {};
-
-TEST_P(BottomCases, TheLastViewStartsAtAWordStart) {
-  kit::TestBackend backend;
-  kit::Start(backend);
-  const BottomCase& c = GetParam();
-  std::string text(1000, 'a');
-  const int l = 999 - 468;
-  if (c.spaceBeforeL >= 0) text[static_cast<std::size_t>(l - c.spaceBeforeL)] = ' ';
-  DocumentFile doc(text);
-  auto s = Build(doc, text.size());
-  EXPECT_EQ(s->BottomOffset, c.bottomOffset);
-  EXPECT_EQ(s->BottomPos, doc.TextStart() + c.bottomOffset);
-}
-
-INSTANTIATE_TEST_SUITE_P(Part15, BottomCases,
-                         ::testing::Values(BottomCase{"SpaceAtL", 0, 532},
-                                           BottomCase{"SpaceRightBeforeL", 1, 531},
-                                           BottomCase{"SpaceFiveBack", 5, 527},
-                                           BottomCase{"NoSpaceStartsAtLMinus48", -1, 483}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// The word search steps back over the bytes before the text too (48 when
-// none is a space); the page loop brings such a view back to the text start.
-TEST_F(TextScrollerTest, ShortTextBottomViewSearchesBeforeTheText) {
+// The bottom level notes the block End loads; End's view is found when that
+// block is in the buffer (end_view_test.cpp).
+TEST_F(TextScrollerTest, BottomLevelNotesTheBlockEndLoads) {
   DocumentFile doc("ab cd\r\n");
-  auto s = Build(doc, 7);
-  EXPECT_EQ(s->BottomOffset, -48);
-  EXPECT_EQ(s->BottomPos, doc.TextStart() - 48);
+  auto s = TextScroller::New(kWide, kColours, kCodes, 4500, 15500, doc.TextStart(), doc.TextStart() + 7,
+                             doc.TextStart() + 6, doc.Path());
+  EXPECT_EQ(s->LastBlockStart, doc.TextStart() + 7);
 }
 
 TEST_F(TextScrollerTest, EmptyTextEndsWithRuntimeError100) {

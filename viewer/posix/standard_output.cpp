@@ -20,4 +20,13 @@ void WriteStandardOutput(std::string_view bytes, ErrorSite site) {
   }
 }
 
+void WriteStandardError(std::string_view line) {
+  while (!line.empty()) {
+    const ssize_t n = write(STDERR_FILENO, line.data(), line.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    line.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
 }  // namespace vellorin::stub

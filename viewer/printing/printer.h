@@ -1,8 +1,9 @@
 // The printer "lpt1" as an output sink: text lines ended by CR LF and form
-// feeds, every write passed on at once, as on a character device. The device
-// printer (posix/device.h; windows/device.h on Windows) writes to a
-// device, named pipe or plain file; the spooler printer (posix/spooler.h)
-// feeds a program; the memory printer keeps the bytes, so a printout can be
+// feeds. The device printer (posix/device.h; windows/device.h on Windows)
+// writes to a device, named pipe or plain file, every write passed on at
+// once; the spooler printer (posix/spooler.h; windows/spooler.h) hands a
+// spooler the whole printout once it is complete, and nothing when it is
+// cancelled; the memory printer keeps the bytes, so a printout can be
 // checked byte for byte.
 //
 // A printer on a port is sent the document's own bytes, in the screen's code
@@ -40,8 +41,15 @@ class Printer {
   void WriteUtf8Line(std::string_view text);
   // The end of a page: the single byte 12.
   void FormFeed();
-  // Lets go of the printer; a failure ends the run.
+  // Lets go of the printer, the printout complete; a failure ends the run.
   virtual void Close() = 0;
+  // Lets go of the printer with the printout broken off: a spooler is given
+  // nothing of it; a device has printed what it has been sent.
+  virtual void Cancel() = 0;
+  // A printer on a port, a character device, prints as fast as the printout
+  // is sent; the printout paces it with a pause after every line. A
+  // spooler, a command or a file takes the printout as fast as it comes.
+  virtual bool Paced() const { return false; }
 
  protected:
   // Hands the bytes to the printer straight away; nothing is held back.
@@ -56,9 +64,13 @@ class MemoryPrinter final : public Printer {
  public:
   explicit MemoryPrinter(PrinterText text = PrinterText::CodePage) : Printer(text) {}
   void Close() override { closed = true; }
+  void Cancel() override { cancelled = true; }
+  bool Paced() const override { return paced; }
 
   std::string bytes;
   bool closed = false;
+  bool cancelled = false;
+  bool paced = false;  // stands for a printer on a port
 
  protected:
   void Send(std::string_view sent) override { bytes += sent; }

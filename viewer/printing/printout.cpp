@@ -4,10 +4,13 @@
 #include "viewer/printing/printout.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
+#include "kit/pc_keys.h"
 #include "kit/screen.h"
 #include "viewer/printing/choice.h"
+#include "viewer/printing/progress.h"
 #include "viewer/stub.h"
 
 namespace vellorin::stub {
@@ -18,14 +21,25 @@ constexpr ErrorSite kSiteDocumentSeek{0x0007, 0x0066};
 constexpr ErrorSite kSiteDocumentRead{0x0007, 0x007A};
 constexpr ErrorSite kSiteDocumentClose{0x0007, 0x008E};
 
+constexpr ErrorSite kSiteDocumentSize{0x0007, 0x00A2};
+
 constexpr int kTopMargin = 5;
 constexpr int kLinesPerPage = 50;
 constexpr std::size_t kReadSize = 71;
 constexpr std::size_t kFallbackWidth = 70;
 constexpr std::string_view kIndent = "     ";
+// A printer on a port gets a pause after every line, as it always has.
 constexpr unsigned kProgressDelayMs = 25;
-constexpr std::uint8_t kCounterColumn = 12;
-constexpr std::string_view kPrintingLabel = "Printing: ";
+// A printout that goes as fast as it can is shown every so many lines; the
+// keys are looked at after every line.
+constexpr std::uint64_t kLinesBetweenShows = 64;
+// The box: white on blue, rows 10 to 12, wide enough for the progress of a
+// printout of millions of lines.
+constexpr int kBoxLeft = 20;
+constexpr int kBoxRight = 61;
+constexpr int kBoxTop = 10;
+constexpr int kBoxBottom = 12;
+constexpr std::uint8_t kBoxAttribute = 0x1F;
 
 constexpr char kFormFeed = 12;
 constexpr char kCarriageReturn = 13;
@@ -89,56 +103,90 @@ bool TakePageBreak(std::string& line) {
   return false;
 }
 
-// The running count at the counter column of the window's first row. The
-// console write is where a pending Ctrl-Break stops the printout.
-void ShowProgress(std::uint16_t lineCount, std::uint8_t counterColumn) {
-  if (counterColumn == 0) return;
-  kit::MoveCursor(counterColumn, 1);
-  kit::Write(std::to_string(lineCount));
-  kit::PauseMs(kProgressDelayMs);
+// The progress, centred on the box's middle row.
+void ShowProgress(const PrintProgress& progress) {
+  const int width = kBoxRight - kBoxLeft + 1;
+  std::string text = progress.Text();
+  if (static_cast<int>(text.size()) > width) text.resize(static_cast<std::size_t>(width));
+  std::string row(static_cast<std::size_t>(width), ' ');
+  row.replace((row.size() - text.size()) / 2, text.size(), text);
+  kit::WriteAt(row, kBoxTop + 1, kBoxLeft, kBoxAttribute);
+}
+
+// Shows how far the printout has come and looks at the keys typed since:
+// Esc cancels (false), Ctrl-Break ends the run, any other key is dropped, as
+// it would act on a document that is not shown. A printer on a port is paced
+// as it always was, each line shown; anything else takes the lines as fast
+// as they come, and the screen keeps up every so many lines.
+bool FollowProgress(const PrintProgress& progress, bool paced) {
+  if (paced || progress.Known() || progress.Lines() % kLinesBetweenShows == 1) {
+    ShowProgress(progress);
+    if (paced) {
+      kit::PauseMs(kProgressDelayMs);
+    } else {
+      kit::Refresh();
+    }
+  }
+  while (const std::optional<std::uint16_t> key = kit::TypedKey()) {
+    if (*key == keys::Esc) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
-// Rows 10 to 12 white on blue, "Printing: " on the middle one, the count after it.
+// Rows 10 to 12 white on blue, how far the printout has come on the middle
+// one. What the box covers comes back afterwards: the frame, the key line
+// and the margins, which the next showing does not paint.
 void PrintWithProgressBox() {
-  kit::SetWindow(25, 10, 55, 12);
+  const kit::VideoMemory under = kit::PeekVideo();
+  kit::SetWindow(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom);
   kit::SetBackground(1);
   kit::SetForeground(15);
   kit::ClearWindow();
-  kit::SetWindow(30, 11, 50, 11);
-  kit::Write(kPrintingLabel);
+  // A Ctrl-Break left over from reading ends the run here, before the
+  // printer is touched.
+  kit::CheckCtrlBreak();
   const StubState& stub = Stub();
-  PrintDocument(stub.Image.ExePath, stub.StartedAs, stub.Image.ShownTextStart(), kCounterColumn);
+  PrintDocument(stub.Image.ExePath, stub.StartedAs, stub.Image.ShownTextStart(), true);
+  kit::Video() = under;
+  while (kit::TypedKey()) {
+  }
 }
 
-// Opens the printer before the document and closes it after, as "lpt1" was.
-void PrintDocument(const std::string& fileName, std::string_view startedAs,
-                   std::int64_t textStart, std::uint8_t counterColumn) {
+// Opens the printer before the document and lets go of it after, as "lpt1"
+// was: closed on a whole printout, cancelled on a broken-off one.
+PrintOutcome PrintDocument(const std::string& fileName, std::string_view startedAs,
+                           std::int64_t textStart, bool showProgress) {
   ChosenPrinter printer;
   OpenChosenPrinter(printer, startedAs);
-  PrintDocument(printer.Get(), fileName, textStart, counterColumn, Stub().CodeChars, Stub().Image.Charset);
-  printer.Get().Close();
+  const PrintOutcome outcome =
+      PrintDocument(printer.Get(), fileName, textStart, showProgress, Stub().CodeChars, Stub().Image.Charset);
+  if (outcome == PrintOutcome::Printed) {
+    printer.Get().Close();
+  } else {
+    printer.Get().Cancel();
+  }
+  return outcome;
 }
 
 // One page per pass, until a line meets the end of the text; every page,
 // the last too, ends with a form feed.
-void PrintDocument(Printer& printer, const std::string& fileName, std::int64_t textStart,
-                   std::uint8_t counterColumn, const CodeCharSet& codeChars, TextCharset charset) {
+PrintOutcome PrintDocument(Printer& printer, const std::string& fileName, std::int64_t textStart,
+                           bool showProgress, const CodeCharSet& codeChars, TextCharset charset) {
   // A UTF-8 text goes to every printer as UTF-8: no code page holds it.
   const bool utf8 = charset == TextCharset::Utf8;
   BlockFile document;
   PrintReader reader{document, textStart - 1, codeChars};
-  std::uint16_t lineCount = 0;  // shown as progress; wraps after 65535 lines
   bool textDone = false;
   if (const int err = document.Open(fileName); err != 0) {
     kit::RuntimeErrorFromErrno(err, kSiteDocumentOpen);
   }
+  PrintProgress progress(document.Size(kSiteDocumentSize) - textStart);
   std::string line;
   while (!textDone) {
     WriteTopMargin(printer);
     for (int pageLine = 1; pageLine <= kLinesPerPage; ++pageLine) {
-      ++lineCount;
       if (!(utf8 ? NextUtf8PrintLine(reader, line) : NextPrintLine(reader, line))) textDone = true;
       if (TakePageBreak(line)) {
         printer.FormFeed();
@@ -151,11 +199,16 @@ void PrintDocument(Printer& printer, const std::string& fileName, std::int64_t t
       } else {
         printer.WriteLine(std::string(kIndent) + line);
       }
-      ShowProgress(lineCount, counterColumn);
+      progress.Line(reader.ReadPos + 1 - textStart, textDone);
+      if (showProgress && !FollowProgress(progress, printer.Paced())) {
+        document.CloseIgnoringErrors();
+        return PrintOutcome::Cancelled;
+      }
     }
     printer.FormFeed();
   }
   document.Close(kSiteDocumentClose);
+  return PrintOutcome::Printed;
 }
 
 // Reads up to 71 bytes after ReadPos, cuts them into one print line and

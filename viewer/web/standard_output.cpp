@@ -1,6 +1,6 @@
-// A page has no standard output: what a program would write there is shown
-// as the page's text outside the screen. The viewer writes none in a page,
-// since a page always shows its document.
+// A page has no standard output or error: what a program would write there
+// is shown as the page's text outside the screen. The viewer writes no plain
+// text in a page, since a page always shows its document.
 #include "viewer/standard_output.h"
 
 #include <string>
@@ -15,5 +15,9 @@ void WriteStandardOutput(std::string_view bytes, ErrorSite /*site*/) {
   for (const char c : bytes) cp437::AppendUtf8(text, static_cast<std::uint8_t>(c));
   vellorin_page_shell_text(text.data(), static_cast<int>(text.size()));
 }
+
+// A refusal is shown as the page's text too: the page, which sees that
+// nothing was drawn, asks for the password again.
+void WriteStandardError(std::string_view line) { vellorin_page_shell_text(line.data(), static_cast<int>(line.size())); }
 
 }  // namespace vellorin::stub

@@ -99,5 +99,5 @@ int wmain(int argc, wchar_t** wargv) {
   argv.push_back(nullptr);
 
   const std::string self = OwnPath();
-  stub::RunStub({self, OwnLength(self), plain}, argc, argv.data());
+  stub::RunStub({self, OwnLength(self), plain, {}}, argc, argv.data());
 }

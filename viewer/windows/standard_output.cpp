@@ -24,4 +24,15 @@ void WriteStandardOutput(std::string_view bytes, ErrorSite site) {
   }
 }
 
+// The console takes the ASCII bytes as they are, in any code page.
+void WriteStandardError(std::string_view line) {
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+  while (!line.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) || written == 0) return;
+    line.remove_prefix(written);
+  }
+}
+
 }  // namespace vellorin::stub

@@ -72,18 +72,18 @@ class PrintingTest : public ::testing::Test {
     std::ofstream(document, std::ios::binary) << Rep('S', kTextStart) << text;
   }
 
-  std::string Print(const std::string& text, const CodeCharSet& codes = kCodes,
-                    std::uint8_t counterColumn = 0) {
+  std::string Print(const std::string& text, const CodeCharSet& codes = kCodes) {
     WriteDocument(text);
     MemoryPrinter printer;
-    PrintDocument(printer, document, kTextStart, counterColumn, codes);
+    EXPECT_EQ(PrintDocument(printer, document, kTextStart, false, codes), PrintOutcome::Printed);
     return printer.bytes;
   }
 
-  // The one-row window of the progress box, with the screen taken over.
-  void OpenProgressRow() {
-    kit::ClearWindow();
-    kit::SetWindow(30, 11, 50, 11);
+  // The stub's state for PrintWithProgressBox, over the document.
+  void SetUpStub() {
+    Stub().Image.ExePath = document.string();
+    Stub().Image.StubSize = kTextStart - 42;
+    Stub().CodeChars = kCodes;
   }
 
   kit::TestBackend backend;
@@ -144,31 +144,98 @@ TEST_F(PrintingTest, PrinterGetsPagesOfMarginIndentedLinesAndFormFeed) {
   }
 }
 
-// The count goes to column 12 of the one-row window without leading blanks,
-// with a 25 ms pause after each line, the final empty one included.
-TEST_F(PrintingTest, ProgressShowsLineCountAtCounterColumn) {
-  OpenProgressRow();
-  Print(Paragraphs(1, 11), kCodes, 12);
-  EXPECT_EQ(kit::ScreenRowText(11, 40, 44), " 12  ");
-  EXPECT_EQ(backend.pauses, std::vector<unsigned>(12, 25));
+// A printer that types a key into the keyboard once it has been sent a
+// number of lines, as a reader would while it prints.
+class TypingPrinter final : public Printer {
+ public:
+  TypingPrinter(kit::TestBackend& backend, int afterLines, std::vector<std::uint16_t> keys, bool paced)
+      : backend_(backend), afterLines_(afterLines), keys_(std::move(keys)), paced_(paced) {}
+  void Close() override { closed = true; }
+  void Cancel() override { cancelled = true; }
+  bool Paced() const override { return paced_; }
+
+  std::string bytes;
+  bool closed = false;
+  bool cancelled = false;
+
+ protected:
+  void Send(std::string_view sent) override {
+    bytes += sent;
+    if (sent.ends_with("\r\n") && ++lines_ == afterLines_) {
+      for (const std::uint16_t key : keys_) backend_.TypeAhead(key);
+    }
+  }
+
+ private:
+  kit::TestBackend& backend_;
+  int afterLines_;
+  std::vector<std::uint16_t> keys_;
+  bool paced_;
+  int lines_ = 0;
+};
+
+// The progress names the line and the total, estimated until the end of the
+// text, exact at it; a printer on a port gets its 25 ms after every line, a
+// spooler or a file none.
+TEST_F(PrintingTest, ProgressShowsTheLineAndTheTotal) {
+  WriteDocument(Paragraphs(1, 11));
+  for (const bool paced : {true, false}) {
+    SCOPED_TRACE(paced ? "paced" : "at full speed");
+    kit::Start(backend);
+    backend.pauses.clear();
+    MemoryPrinter printer;
+    printer.paced = paced;
+    EXPECT_EQ(PrintDocument(printer, document, kTextStart, true, kCodes), PrintOutcome::Printed);
+    EXPECT_EQ(kit::ScreenRowText(11, 20, 61), "          Printing line 12 of 12          ");
+    EXPECT_EQ(backend.pauses, paced ? std::vector<unsigned>(12, 25) : std::vector<unsigned>{});
+  }
 }
 
-TEST_F(PrintingTest, CounterColumnZeroShowsNothingAndWaitsNever) {
-  OpenProgressRow();
+TEST_F(PrintingTest, WithoutProgressNothingIsShownOrAwaited) {
   Print(Paragraphs(1, 11));
   EXPECT_EQ(kit::ScreenRowText(11), Rep(' ', 80));
   EXPECT_TRUE(backend.pauses.empty());
 }
 
-// Ctrl-Break is acted on at the first progress write: the printout stops
+// Esc typed while it prints cancels the printout at the next line; any other
+// key is dropped and the printout goes on to its end.
+TEST_F(PrintingTest, EscCancelsAndOtherKeysAreDropped) {
+  WriteDocument(Paragraphs(1, 120));
+  struct Case {
+    const char* name;
+    std::vector<std::uint16_t> keys;
+    bool paced;
+    PrintOutcome outcome;
+    std::string printed;  // the printout's start, or all of it
+  };
+  const std::string whole = kMargin + PrintedParagraphs(1, 50) + FF + kMargin + PrintedParagraphs(51, 100) + FF +
+                            kMargin + PrintedParagraphs(101, 120) + Line("") + FF;
+  const Case cases[] = {
+      {"Esc on a port", {keys::Esc}, true, PrintOutcome::Cancelled, kMargin + PrintedParagraphs(1, 3)},
+      {"Esc at full speed", {keys::Esc}, false, PrintOutcome::Cancelled, kMargin + PrintedParagraphs(1, 3)},
+      {"Esc after other keys", {keys::PgDn, keys::Word(0x1E, 'a'), keys::Esc}, false, PrintOutcome::Cancelled,
+       kMargin + PrintedParagraphs(1, 3)},
+      {"keys that are not Esc", {keys::Enter, keys::End, keys::Home, keys::Word(0x2D, 'x')}, false,
+       PrintOutcome::Printed, whole},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kit::Start(backend);
+    TypingPrinter printer(backend, 5 + 3, c.keys, c.paced);  // the margin and three lines
+    EXPECT_EQ(PrintDocument(printer, document, kTextStart, true, kCodes), c.outcome);
+    EXPECT_EQ(printer.bytes, c.printed);
+    EXPECT_FALSE(kit::TypedKey().has_value());  // every key taken
+  }
+}
+
+// Ctrl-Break is acted on at the first look at the keys: the printout stops
 // after its first line and the run ends with 255.
-TEST_F(PrintingTest, CtrlBreakStopsPrintoutAtNextProgressWrite) {
-  OpenProgressRow();
+TEST_F(PrintingTest, CtrlBreakStopsPrintoutAfterTheLineUnderWay) {
   backend.AddKey(keys::CtrlBreak);
   WriteDocument(Paragraphs(1, 5));
   MemoryPrinter printer;
   try {
-    PrintDocument(printer, document, kTextStart, 12, kCodes);
+    PrintDocument(printer, document, kTextStart, true, kCodes);
     ADD_FAILURE() << "the printout was not stopped";
   } catch (const kit::ProgramEnded& ended) {
     EXPECT_EQ(ended.exitCode, 255);
@@ -181,8 +248,7 @@ TEST_F(PrintingTest, CtrlBreakStopsPrintoutAtNextProgressWrite) {
 // A Ctrl-Break left over from viewing ends the run at "Printing: ", before
 // the printer is touched.
 TEST_F(PrintingTest, CtrlBreakFromViewingEndsAtTheBoxBeforeThePrinterOpens) {
-  Stub().Image.ExePath = document.string();
-  Stub().Image.StubSize = kTextStart - 42;
+  SetUpStub();
   WriteDocument(Paragraphs(1, 5));
   backend.AddKey(keys::CtrlBreak);
   try {
@@ -208,7 +274,7 @@ TEST_F(PrintingTest, DocumentFailuresEndTheRun) {
     SCOPED_TRACE(c.name);
     MemoryPrinter printer;
     try {
-      PrintDocument(printer, c.path, kTextStart, 0, kCodes);
+      PrintDocument(printer, c.path, kTextStart, false, kCodes);
       ADD_FAILURE() << "the printout did not fail";
     } catch (const kit::ProgramEnded& ended) {
       EXPECT_EQ(ended.shellText, c.report);
@@ -216,29 +282,48 @@ TEST_F(PrintingTest, DocumentFailuresEndTheRun) {
   }
 }
 
-// What Alt-P does: the white-on-blue box, "Printing: " and the count after
-// it, and the document from the stub's text start on the printer device,
-// replacing what the device file held.
+// What Alt-P does: the white-on-blue box with the progress on its middle
+// row, the document from the stub's text start on the printer device,
+// replacing what the device file held, and afterwards the screen as it was
+// under the box.
 TEST_F(PrintingTest, ProgressBoxAndPrintoutOnPrinterDevice) {
-  Stub().Image.ExePath = document.string();
-  Stub().Image.StubSize = kTextStart - 42;
-  Stub().CodeChars = kCodes;
+  SetUpStub();
   WriteDocument("~Hello\r\n");
   std::ofstream(gPrinterPath) << Rep('X', 1000);
+  kit::WriteAt(Rep('\xCD', 80), 10, 1, 0x1E);  // a border row under the box
+  const kit::VideoMemory before = kit::PeekVideo();
 
   PrintWithProgressBox();
 
   EXPECT_EQ(ReadFile(gPrinterPath), kMargin + Line("Hello") + Line("") + FF);
+  // The box as last shown, at the end of the printout.
+  const kit::VideoMemory& shown = backend.lastVideo;
+  const auto at = [&shown](int row, int column, int byte) {
+    return shown[static_cast<std::size_t>((row - 1) * 160 + (column - 1) * 2 + byte)];
+  };
   for (int row = 10; row <= 12; ++row) {
     SCOPED_TRACE(row);
-    EXPECT_EQ(kit::ScreenAttr(row, 24), 0x07);
-    for (int column = 25; column <= 55; ++column) EXPECT_EQ(kit::ScreenAttr(row, column), 0x1F);
-    EXPECT_EQ(kit::ScreenAttr(row, 56), 0x07);
+    EXPECT_NE(at(row, 19, 1), 0x1F);
+    for (int column = 20; column <= 61; ++column) EXPECT_EQ(at(row, column, 1), 0x1F);
+    EXPECT_NE(at(row, 62, 1), 0x1F);
   }
-  EXPECT_EQ(kit::ScreenRowText(10, 25, 55), Rep(' ', 31));
-  EXPECT_EQ(kit::ScreenRowText(11, 25, 55), "     Printing:  2              ");
-  EXPECT_EQ(kit::ScreenRowText(12, 25, 55), Rep(' ', 31));
-  EXPECT_EQ(backend.pauses, std::vector<unsigned>(2, 25));
+  std::string middle;
+  for (int column = 20; column <= 61; ++column) middle += static_cast<char>(at(11, column, 0));
+  EXPECT_EQ(middle, "           Printing line 2 of 2           ");
+  EXPECT_TRUE(backend.pauses.empty());  // a file, not a port
+  EXPECT_EQ(kit::PeekVideo(), before);
+}
+
+// Keys typed while it printed do nothing afterwards: the next showing
+// starts with an empty keyboard.
+TEST_F(PrintingTest, KeysTypedWhilePrintingAreGoneAfterIt) {
+  SetUpStub();
+  WriteDocument(Paragraphs(1, 5));
+  backend.TypeAhead(keys::PgDn);
+  backend.TypeAhead(keys::End);
+  PrintWithProgressBox();
+  EXPECT_FALSE(kit::TypedKey().has_value());
+  EXPECT_EQ(ReadFile(gPrinterPath), kMargin + PrintedParagraphs(1, 5) + Line("") + FF);
 }
 
 // Where a printout goes: VELLORIN_PRINTER before the build-time setting,
@@ -246,10 +331,8 @@ TEST_F(PrintingTest, ProgressBoxAndPrintoutOnPrinterDevice) {
 // their UTF-8 form; lp and lpr name the job after the file as it was started,
 // a command line gets no arguments of ours.
 TEST_F(PrintingTest, PrintoutGoesWhereTheReaderOrTheBuildChose) {
-  Stub().Image.ExePath = document.string();
-  Stub().Image.StubSize = kTextStart - 42;
+  SetUpStub();
   Stub().StartedAs = "/home/ann/Q3 report";
-  Stub().CodeChars = kCodes;
   WriteDocument("~Caf\x82 \xDA\xC4\xBF\r\n");
   const std::string codePage = kMargin + Line("Caf\x82 \xDA\xC4\xBF") + Line("") + FF;
   const std::string utf8 = kMargin + Line("Café ┌─┐") + Line("") + FF;
@@ -332,9 +415,9 @@ TEST_F(PrintingTest, Utf8PrintoutHasTheSameLinesAndPages) {
   }
   WriteDocument(text);
   MemoryPrinter codePage;
-  PrintDocument(codePage, document, kTextStart, 0, kCodes);
+  PrintDocument(codePage, document, kTextStart, false, kCodes);
   MemoryPrinter utf8(PrinterText::Utf8);
-  PrintDocument(utf8, document, kTextStart, 0, kCodes);
+  PrintDocument(utf8, document, kTextStart, false, kCodes);
   // Line by line, the one is the UTF-8 form of the other.
   std::string converted;
   for (std::size_t at = 0; at < codePage.bytes.size();) {
@@ -360,7 +443,7 @@ TEST_F(PrintingTest, Utf8PrintoutHasTheSameLinesAndPages) {
 TEST_F(PrintingTest, PrinterThatCannotBeOpenedEndsTheRun) {
   gPrinterPath = (folder / "gone" / "lpt1").string();
   try {
-    PrintDocument((folder / "gone.exe").string(), "gone", kTextStart, 0);
+    PrintDocument((folder / "gone.exe").string(), "gone", kTextStart, false);
     ADD_FAILURE() << "the printout did not fail";
   } catch (const kit::ProgramEnded& ended) {
     EXPECT_EQ(ended.exitCode, 2);

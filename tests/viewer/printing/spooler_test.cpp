@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
+
 #include <csignal>
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "kit/pc_keys.h"
 #include "kit/screen.h"
@@ -55,21 +58,26 @@ class SpoolerPrinterTest : public ::testing::Test {
   }
   std::string Printout(const std::string& document, PrinterText text = PrinterText::Utf8) {
     MemoryPrinter memory(text);
-    PrintDocument(memory, document, kTextStart, 0, kCodes);
+    PrintDocument(memory, document, kTextStart, false, kCodes);
     return memory.bytes;
   }
 
-  // Prints document on the program; the report of a run that ended, if any.
+  // Prints document on the program, closing the printer on a whole
+  // printout and cancelling it on one cancelled; the report of a run that
+  // ended, if any.
   std::optional<kit::ProgramEnded> PrintOn(const std::string& program,
                                            const std::vector<std::string>& arguments,
-                                           const std::string& document, std::uint8_t counter = 0) {
+                                           const std::string& document, bool showProgress = false) {
     std::vector<const char*> argv;
     for (const std::string& argument : arguments) argv.push_back(argument.c_str());
     argv.push_back(nullptr);
     try {
       SpoolerPrinter printer(program.c_str(), argv.data());
-      PrintDocument(printer, document, kTextStart, counter, kCodes);
-      printer.Close();
+      if (PrintDocument(printer, document, kTextStart, showProgress, kCodes) == PrintOutcome::Printed) {
+        printer.Close();
+      } else {
+        printer.Cancel();
+      }
     } catch (const kit::ProgramEnded& ended) {
       return ended;
     }
@@ -112,10 +120,13 @@ echo "request id is office-42 (1 file(s))")sh");
   }
   struct sigaction pipe {};
   struct sigaction child {};
+  struct sigaction size {};
   sigaction(SIGPIPE, nullptr, &pipe);
   sigaction(SIGCHLD, nullptr, &child);
+  sigaction(SIGXFSZ, nullptr, &size);
   EXPECT_EQ(pipe.sa_handler, SIG_DFL);
   EXPECT_EQ(child.sa_handler, SIG_DFL);
+  EXPECT_EQ(size.sa_handler, SIG_DFL);
 }
 
 // Each way a spooler can fail ends the run with its code and site, after
@@ -143,8 +154,6 @@ TEST_F(SpoolerPrinterTest, FailingSpoolerEndsTheRunAfterItsMessage) {
        "printf 'lp: Drucker \\303\\274berlastet \\033[31m\\342\\230\\203\\r\\n'; exit 2", true,
        "lp: Drucker \x81" "berlastet [31m?\nRuntime error 152 at 0007:0038.\n"},
   };
-  // Far more than a pipe holds, so that a spooler that stops reading is seen
-  // while the printout is being written.
   const std::string document = Document(5000);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -159,32 +168,41 @@ TEST_F(SpoolerPrinterTest, FailingSpoolerEndsTheRunAfterItsMessage) {
   }
 }
 
-// Ctrl-Break after the first line: the run ends with 255 and the spooler is
-// dead before the end of its input, so it queues nothing. A spooler that
-// takes no more bytes is no way out of that either.
-TEST_F(SpoolerPrinterTest, CtrlBreakKillsTheSpoolerBeforeTheEndOfItsInput) {
+// A printout that does not reach its end never starts the spooler, so it
+// queues nothing: cancelled with Esc, broken off with Ctrl-Break, or failed
+// because its file cannot grow.
+TEST_F(SpoolerPrinterTest, ABrokenOffPrintoutNeverStartsTheSpooler) {
+  const std::string document = Document(5000);  // more than one piece of the file
+  const std::string lp = Script("lp", R"sh(echo ran > "$D/ran"; cat > /dev/null)sh");
   struct Case {
     const char* name;
-    std::string body;
-    std::uint8_t counter;
+    std::optional<std::uint16_t> key;  // typed before the printout starts
+    rlim_t fileSizeLimit;                // RLIM_INFINITY for none
+    std::optional<int> exitCode;         // nothing: cancelled, and the run goes on
   };
   const Case cases[] = {
-      {"at the first progress write", R"sh(cat > "$D/job"; echo done > "$D/eof")sh", 12},
-      {"while it reads nothing", R"sh(sleep 30; echo done > "$D/eof")sh", 0},
+      {"Esc", keys::Esc, RLIM_INFINITY, std::nullopt},
+      {"Ctrl-Break", keys::CtrlBreak, RLIM_INFINITY, 255},
+      {"a file that cannot grow", std::nullopt, 20000, 101},
   };
-  const std::string document = Document(5000);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     kit::Start(backend);
-    kit::SetWindow(30, 11, 50, 11);
-    backend.AddKey(keys::CtrlBreak);
-    const std::optional<kit::ProgramEnded> ended =
-        PrintOn(Script("lp", c.body), {"lp"}, document, c.counter);
-    ASSERT_TRUE(ended.has_value());
-    EXPECT_EQ(ended->exitCode, 255);
-    usleep(100000);  // time for a survivor to write its mark
-    EXPECT_FALSE(fs::exists(folder / "eof"));
+    if (c.key) backend.TypeAhead(*c.key);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limit = saved;
+    limit.rlim_cur = c.fileSizeLimit;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const std::optional<kit::ProgramEnded> ended = PrintOn(lp, {"lp"}, document, c.key.has_value());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(ended ? std::optional<int>(ended->exitCode) : std::nullopt, c.exitCode);
+    usleep(100000);  // time for a spooler, had it started, to leave its mark
+    EXPECT_FALSE(fs::exists(folder / "ran"));
   }
+  struct sigaction size {};
+  sigaction(SIGXFSZ, nullptr, &size);
+  EXPECT_EQ(size.sa_handler, SIG_DFL);
 }
 
 // A spooler that talks a lot before it reads a byte: the stub drains its
@@ -198,41 +216,51 @@ TEST_F(SpoolerPrinterTest, ChattySpoolerDoesNotDeadlock) {
 }
 
 // The spooler sees no descriptor of the stub's and has no terminal: a
-// session of its own, standard input a pipe, output and errors another.
-// Looked at from outside, once the script has become a plain program.
+// session of its own, standard input the printout's file, which no folder
+// lists, output and errors a pipe. Looked at from outside while it runs,
+// once the script has become a plain program.
 TEST_F(SpoolerPrinterTest, SpoolerInheritsNothingOfTheTerminal) {
   const int leaked = dup(STDOUT_FILENO);  // would be inherited without close-on-exec
   ASSERT_GE(leaked, 0);
-  const std::string command = "echo $$ > '" + (folder / "pid").string() + "'; exec sleep 30";
+  const std::string command = "echo $$ > '" + (folder / "pid").string() + "'; exec sleep 2";
   const char* const argv[] = {"sh", "-c", command.c_str(), nullptr};
   SpoolerPrinter printer("/bin/sh", argv);
-  close(leaked);
+  std::thread handOver([&printer] { printer.Close(); });
   const fs::path proc = [&] {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 150; ++i) {
       const std::string pid = ReadFile(folder / "pid");
       if (!pid.empty() && pid.back() == '\n') {
         const fs::path path = "/proc/" + pid.substr(0, pid.size() - 1);
-        if (fs::read_symlink(path / "exe").filename() == "sleep") return path;
+        std::error_code error;
+        if (fs::read_symlink(path / "exe", error).filename() == "sleep") return path;
       }
       usleep(10000);
     }
     return fs::path();
   }();
-  ASSERT_FALSE(proc.empty()) << "the spooler never ran";
   std::vector<std::string> descriptors;
-  for (const auto& entry : fs::directory_iterator(proc / "fd")) {
-    descriptors.push_back(entry.path().filename().string() + " " +
-                          fs::read_symlink(entry.path()).string().substr(0, 5));
+  std::string input;
+  std::string stat;
+  if (!proc.empty()) {
+    for (const auto& entry : fs::directory_iterator(proc / "fd")) {
+      std::string descriptor = entry.path().filename().string();
+      if (descriptor != "0") descriptor.append(" ").append(fs::read_symlink(entry.path()).string(), 0, 5);
+      descriptors.push_back(descriptor);
+    }
+    input = fs::read_symlink(proc / "fd" / "0").string();
+    stat = ReadFile(proc / "stat");
   }
+  handOver.join();
+  close(leaked);
+  ASSERT_FALSE(proc.empty()) << "the spooler never ran";
   std::sort(descriptors.begin(), descriptors.end());
-  EXPECT_EQ(descriptors, (std::vector<std::string>{"0 pipe:", "1 pipe:", "2 pipe:"}));
-  std::istringstream stat(ReadFile(proc / "stat"));
+  EXPECT_EQ(descriptors, (std::vector<std::string>{"0", "1 pipe:", "2 pipe:"}));
+  EXPECT_TRUE(input.ends_with(" (deleted)") || input.starts_with("/memfd:")) << input;
+  std::istringstream fields(stat);
   std::string pid, name, state, parent, group, session, terminal;
-  stat >> pid >> name >> state >> parent >> group >> session >> terminal;
+  fields >> pid >> name >> state >> parent >> group >> session >> terminal;
   EXPECT_EQ(session, pid);
   EXPECT_EQ(terminal, "0");
-  printer.Abandon();
-  EXPECT_FALSE(fs::exists(proc));
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ class Utf8Printout : public ::testing::Test {
     const fs::path document = folder / "document.exe";
     std::ofstream(document, std::ios::binary) << std::string(kTextStart, 'S') << text;
     MemoryPrinter printer(kind);
-    PrintDocument(printer, document.string(), kTextStart, 0, kCodes, TextCharset::Utf8);
+    PrintDocument(printer, document.string(), kTextStart, false, kCodes, TextCharset::Utf8);
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < printer.bytes.size();) {
       const std::size_t end = printer.bytes.find("\r\n", at);

@@ -17,6 +17,9 @@ class DialoguePrinter final : public Printer {
   // Hands the whole printout to the dialogue; the module waits until the
   // reader has closed it.
   void Close() override;
+  // Opens no dialogue: the page drops what it was sent when the next
+  // printout begins.
+  void Cancel() override {}
 
  protected:
   void Send(std::string_view bytes) override;

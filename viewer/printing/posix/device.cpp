@@ -1,6 +1,7 @@
 #include "viewer/printing/posix/device.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,13 +45,17 @@ int OpenForWriting(const std::string& path) {
 DevicePrinter::DevicePrinter(const std::string& path) {
   fd_ = OpenForWriting(path);
   if (fd_ < 0) kit::RuntimeErrorFromErrno(errno, kSiteOpen);
-  // A pipe whose reader went away must end the run with the write fault
+  struct stat status {};
+  characterDevice_ = fstat(fd_, &status) == 0 && S_ISCHR(status.st_mode);
+  // A pipe whose reader went away, or a file grown past the size the
+  // system allows this process, must end the run with the runtime error
   // report, not kill the program with a signal before it can restore the
   // terminal.
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, &savedPipeAction_);
+  sigaction(SIGXFSZ, &ignore, &savedSizeAction_);
 }
 
 // Closes a printer the run left open, without a report.
@@ -87,10 +92,18 @@ void DevicePrinter::Close() {
   if (close(fd) != 0 && errno != EINTR) kit::RuntimeErrorFromErrno(errno, kSiteClose);
 }
 
-// Hands the descriptor over to be closed, once, and puts SIGPIPE back.
+// A device has printed what it was sent; a file keeps it.
+void DevicePrinter::Cancel() {
+  if (const int fd = Release(); fd >= 0) close(fd);
+}
+
+// Hands the descriptor over to be closed, once, and puts the signals back.
 int DevicePrinter::Release() {
   const int fd = fd_;
-  if (fd >= 0) sigaction(SIGPIPE, &savedPipeAction_, nullptr);
+  if (fd >= 0) {
+    sigaction(SIGPIPE, &savedPipeAction_, nullptr);
+    sigaction(SIGXFSZ, &savedSizeAction_, nullptr);
+  }
   fd_ = -1;
   return fd;
 }

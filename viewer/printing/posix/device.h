@@ -18,6 +18,8 @@ class DevicePrinter final : public Printer {
   explicit DevicePrinter(const std::string& path);
   ~DevicePrinter() override;
   void Close() override;
+  void Cancel() override;
+  bool Paced() const override { return characterDevice_; }
 
  protected:
   void Send(std::string_view bytes) override;
@@ -26,7 +28,9 @@ class DevicePrinter final : public Printer {
   int Release();
 
   int fd_ = -1;
+  bool characterDevice_ = false;
   struct sigaction savedPipeAction_ {};
+  struct sigaction savedSizeAction_ {};
 };
 
 }  // namespace vellorin::stub

@@ -2,13 +2,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -26,14 +28,17 @@ constexpr ErrorSite kSiteEnd{0x0007, 0x0038};
 
 // What is kept of a spooler's messages; the rest is read and dropped.
 constexpr std::size_t kMessageLimit = 4096;
-// How often a printout that waits on its spooler looks at the keyboard, so
-// that Ctrl-Break stops one that takes no more bytes.
+// How long a wait for the spooler's end goes without a look at the signals.
 constexpr int kWatchMs = 50;
+// The printout goes to its file in pieces of about this size.
+constexpr std::size_t kFlushSize = 64 * 1024;
+// The most arguments a program is started with (lp -t title, sh -c line).
+constexpr std::size_t kMaxArguments = 8;
 // How far the child closes descriptors one by one where close_range is missing.
 constexpr int kFallbackDescriptorLimit = 4096;
 
-// The spooler of the printout under way, for the exit procedure that kills
-// it when the run ends before the printout does.
+// The printout under way, for the exit procedure that drops it when the run
+// ends before the printout does.
 SpoolerPrinter* gOpenSpooler = nullptr;
 
 int RetryClose(int fd) {
@@ -65,13 +70,29 @@ bool OpenPipe(int* ends) {
   return false;
 }
 
+// A file for the printout that no folder lists: made without a name in
+// TMPDIR, else /tmp; in memory where no folder takes such a file. It is gone
+// with its last descriptor.
+int OpenSpoolFile() {
+  const char* folder = std::getenv("TMPDIR");
+  if (folder == nullptr || *folder == '\0') folder = "/tmp";
+  int fd = open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) fd = memfd_create("vellorin-printout", MFD_CLOEXEC);
+  if (fd >= 0 && !KeepAboveStandard(fd)) {
+    const int err = errno;
+    close(fd);
+    errno = err;
+    fd = -1;
+  }
+  return fd;
+}
+
 // Everything the child needs, made before the fork.
 struct ChildPlan {
   const char* program;
   char* const* argv;
-  int input;   // becomes standard input
+  int input;   // becomes standard input: the printout
   int output;  // becomes standard output and error
-  pid_t parent;
 };
 
 void WriteText(const char* text) {
@@ -79,17 +100,16 @@ void WriteText(const char* text) {
 }
 
 [[noreturn]] void BecomeSpooler(const ChildPlan& plan) {
-  // A session of its own: no controlling terminal to open, no keyboard signals.
+  // A session of its own: no controlling terminal to open, no keyboard
+  // signals. It has the whole printout, so it is left to queue it even
+  // should the stub end meanwhile.
   setsid();
-  // Should the stub die without killing it, the spooler dies too instead of
-  // queuing what it has got so far.
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() != plan.parent) _exit(127);
-  // The stub ignores SIGPIPE while it prints; an ignored signal would stay
-  // ignored in the program.
+  // Signals the stub ignores while it prints would stay ignored in the
+  // program.
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigaction(SIGPIPE, &action, nullptr);
+  sigaction(SIGXFSZ, &action, nullptr);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -170,114 +190,98 @@ std::string SpoolerMessage(std::string_view said) {
 
 // A program reads its text in UTF-8, whatever the document's code page.
 SpoolerPrinter::SpoolerPrinter(const char* program, const char* const* argv)
-    : Printer(PrinterText::Utf8), name_(argv[0] != nullptr ? argv[0] : program) {
-  Start(program, argv);
-}
-
-SpoolerPrinter::~SpoolerPrinter() {
-  Abandon();
-}
-
-// A program that cannot be run is found when the child ends, with the
-// reason on its error output, like a spooler that fails.
-void SpoolerPrinter::Start(const char* program, const char* const* argv) {
-  // The printout's pipe and the pipe of what the spooler says; read end first.
-  int ends[4] = {-1, -1, -1, -1};
-  int err = 0;
-  for (int i = 0; i < 4 && err == 0; i += 2) {
-    if (!OpenPipe(&ends[i])) err = errno;
-  }
-  pid_t pid = -1;
-  if (err == 0) {
-    TakeSignals();
-    // execv's list is not const only for the sake of old C code; it is
-    // not changed.
-    const ChildPlan plan{program, const_cast<char* const*>(argv), ends[0], ends[3], getpid()};
-    pid = fork();
-    if (pid == 0) BecomeSpooler(plan);
-    if (pid < 0) err = errno;
-  }
-  if (err != 0) {
-    for (const int fd : ends) {
-      if (fd >= 0) close(fd);
-    }
-    Release();
-    kit::RuntimeErrorFromErrno(err, kSiteStart);
-  }
-  close(ends[0]);
-  close(ends[3]);
-  pid_ = pid;
-  input_ = ends[1];
-  output_ = ends[2];
+    : Printer(PrinterText::Utf8), program_(program) {
+  for (const char* const* argument = argv; *argument != nullptr; ++argument) argv_.emplace_back(*argument);
+  if (argv_.empty()) argv_.emplace_back(program);
+  spool_ = OpenSpoolFile();
+  if (spool_ < 0) kit::RuntimeErrorFromErrno(errno, kSiteStart);
+  // A printout grown past the size the system allows this process must end
+  // the run with the report, not kill it before it restores the terminal;
+  // and the program's end must be there to wait for, whatever SIGCHLD was.
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &action, &savedSizeAction_);
+  action.sa_handler = SIG_DFL;
+  sigaction(SIGCHLD, &action, &savedChildAction_);
+  signalsSet_ = true;
   gOpenSpooler = this;
   kit::AddExitProcedure([] {
     if (gOpenSpooler != nullptr) gOpenSpooler->Abandon();
   });
-  // Fresh pipes have no other flag that this would clear.
-  fcntl(input_, F_SETFL, O_NONBLOCK);
-  fcntl(output_, F_SETFL, O_NONBLOCK);
 }
 
-// A spooler that stops reading must end the run with the write fault
-// report, not kill the stub with SIGPIPE before it restores the terminal;
-// and its end must be there to wait for, whatever SIGCHLD was.
-void SpoolerPrinter::TakeSignals() {
-  struct sigaction action {};
-  sigemptyset(&action.sa_mask);
-  action.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &action, &savedPipeAction_);
-  action.sa_handler = SIG_DFL;
-  sigaction(SIGCHLD, &action, &savedChildAction_);
-  signalsSet_ = true;
-}
+SpoolerPrinter::~SpoolerPrinter() { Abandon(); }
 
-// Writes every byte, reading what the spooler says meanwhile so that it
-// never waits on a full output pipe while the stub waits on a full input.
 void SpoolerPrinter::Send(std::string_view bytes) {
-  if (input_ < 0) kit::RuntimeError(ErrorCode::FileNotOpen, kSiteWrite);
+  if (spool_ < 0 || handedOver_) kit::RuntimeError(ErrorCode::FileNotOpen, kSiteWrite);
+  pending_.append(bytes);
+  if (pending_.size() >= kFlushSize) Flush();
+}
+
+// Writes what is pending into the printout's file.
+void SpoolerPrinter::Flush() {
+  std::string_view bytes = pending_;
   while (!bytes.empty()) {
-    pollfd fds[2] = {{input_, POLLOUT, 0}, {output_, POLLIN, 0}};
-    const int ready = poll(fds, 2, kWatchMs);
-    if (ready < 0) {
-      if (errno != EINTR) kit::RuntimeErrorFromErrno(errno, kSiteWrite);
-      // The signal may be one that ends the run; the kit acts on signals
-      // only when it waits.
-      kit::PauseMs(0);
-      continue;
-    }
-    if (ready == 0) {
-      kit::CheckCtrlBreak();
-      continue;
-    }
-    if (fds[1].revents != 0) DrainOutput();
-    if (fds[0].revents == 0) continue;
-    const ssize_t written = write(input_, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EAGAIN || errno == EINTR) continue;
-      if (errno == EPIPE) StoppedReading();
-      kit::RuntimeErrorFromErrno(errno, kSiteWrite);
-    }
+    const ssize_t written = write(spool_, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) kit::RuntimeErrorFromErrno(errno, kSiteWrite);
+    if (written == 0) kit::RuntimeError(ErrorCode::DiskWriteError, kSiteWrite);
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
+  pending_.clear();
 }
 
-// The end of the input is the spooler's signal to queue the job.
+// The printout is complete: the program gets it from its start.
 void SpoolerPrinter::Close() {
-  if (input_ < 0) kit::RuntimeError(ErrorCode::FileNotOpen, kSiteEnd);
-  Finish();
+  if (spool_ < 0 || handedOver_) kit::RuntimeError(ErrorCode::FileNotOpen, kSiteEnd);
+  Flush();
+  if (lseek(spool_, 0, SEEK_SET) != 0) kit::RuntimeErrorFromErrno(errno, kSiteEnd);
+  Start();
+  if (!Succeeded(WaitForEnd())) Fail(ErrorCode::DriveNotReady, kSiteEnd);
+  // It reads the file through the stub's own open description of it, so
+  // where that stands is how far it read. One that ended well without
+  // reading to the end broke the printout off: a write fault, as for a
+  // device that stops taking bytes.
+  const off_t reached = lseek(spool_, 0, SEEK_CUR);
+  if (reached >= 0 && reached < lseek(spool_, 0, SEEK_END)) Fail(ErrorCode::DeviceWriteFault, kSiteWrite);
   Release();
 }
 
-void SpoolerPrinter::Abandon() {
-  if (pid_ > 0) {
-    // Its whole process group: a shell's command line may have children
-    // that hold the input too.
-    kill(-pid_, SIGKILL);
-    kill(pid_, SIGKILL);
-    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
+void SpoolerPrinter::Cancel() { Release(); }
+
+// Hands the printout's file to the program as its standard input. A program
+// that cannot be run is found when the child ends, with the reason as its
+// message, like a spooler that fails.
+void SpoolerPrinter::Start() {
+  int ends[2] = {-1, -1};  // what the program says: read end first
+  if (!OpenPipe(ends)) kit::RuntimeErrorFromErrno(errno, kSiteStart);
+  // execv's list is not const only for the sake of old C code; it is not
+  // changed. A spooler is given a few arguments: its name, a title option.
+  std::array<char*, kMaxArguments + 1> argv{};
+  for (std::size_t i = 0; i < argv_.size() && i < kMaxArguments; ++i) argv[i] = argv_[i].data();
+  const ChildPlan plan{program_.c_str(), argv.data(), spool_, ends[1]};
+  const pid_t pid = fork();
+  if (pid == 0) BecomeSpooler(plan);
+  const int err = errno;
+  close(ends[1]);
+  if (pid < 0) {
+    close(ends[0]);
+    kit::RuntimeErrorFromErrno(err, kSiteStart);
   }
+  // The program has the printout now; the stub keeps its descriptor only
+  // to see how far it was read.
+  handedOver_ = true;
+  pid_ = pid;
+  output_ = ends[0];
+  fcntl(output_, F_SETFL, O_NONBLOCK);  // a fresh pipe has no other flag
+}
+
+// A program that has the whole printout is left to queue it; a printout not
+// handed over yet is dropped with its file, the last descriptor of which is
+// the stub's.
+void SpoolerPrinter::Abandon() {
+  pid_ = -1;
   Release();
 }
 
@@ -301,7 +305,9 @@ void SpoolerPrinter::DrainOutput() {
 
 // Drains the output until the spooler has ended and returns its wait
 // status. A child of it that keeps the output open is not waited for.
-// Ctrl-Break and the signals that end the run are acted on meanwhile.
+// Ctrl-Break and the signals that end the run are acted on meanwhile, so a
+// spooler that never ends keeps no one in the document; the spooler, which
+// has the whole printout, is left to queue it.
 int SpoolerPrinter::WaitForEnd() {
   int status = 0;
   pid_t ended;
@@ -325,14 +331,14 @@ int SpoolerPrinter::WaitForEnd() {
   return status;
 }
 
-// Closes what is left open and hands back the signals; the spooler has been
-// waited for or killed.
+// Closes what is left open and hands back the signals.
 void SpoolerPrinter::Release() {
-  if (input_ >= 0) RetryClose(input_);
+  if (spool_ >= 0) RetryClose(spool_);
   if (output_ >= 0) RetryClose(output_);
-  input_ = output_ = -1;
+  spool_ = output_ = -1;
+  pending_.clear();
   if (signalsSet_) {
-    sigaction(SIGPIPE, &savedPipeAction_, nullptr);
+    sigaction(SIGXFSZ, &savedSizeAction_, nullptr);
     sigaction(SIGCHLD, &savedChildAction_, nullptr);
     signalsSet_ = false;
   }
@@ -341,7 +347,7 @@ void SpoolerPrinter::Release() {
 
 // Adds a line of the stub's own about the spooler to what it said.
 void SpoolerPrinter::Say(const char* text) {
-  said_ += name_;
+  said_ += argv_[0];
   said_ += ": ";
   said_ += text;
   said_ += '\n';
@@ -353,22 +359,6 @@ void SpoolerPrinter::Fail(ErrorCode code, ErrorSite site) {
   std::string shellText = SpoolerMessage(said_);
   Release();
   kit::Halt(number, shellText + FormatRuntimeError(number, site) + "\n");
-}
-
-// The spooler closed its input before the printout's end. Once it has
-// ended: if it failed, it is not ready; if it ended well, the printout broke
-// off, a write fault, as for a device that stops taking bytes.
-void SpoolerPrinter::StoppedReading() {
-  Finish();
-  Fail(ErrorCode::DeviceWriteFault, kSiteWrite);
-}
-
-// Ends the spooler's input and waits for it; one that failed or died is a
-// printer that is not ready.
-void SpoolerPrinter::Finish() {
-  RetryClose(input_);
-  input_ = -1;
-  if (!Succeeded(WaitForEnd())) Fail(ErrorCode::DriveNotReady, kSiteEnd);
 }
 
 }  // namespace vellorin::stub

@@ -2,12 +2,18 @@
 // command line of the reader's, fed the printout on its standard input in
 // UTF-8, as Linux programs read text.
 //
+// The program is handed the printout only once it is complete: the lines go
+// to a temporary file that no folder lists (it is gone with its last
+// descriptor, however the run ends), and the program is started on it when
+// the printout is closed. A spooler queues a job as soon as it starts
+// reading, even an empty one; started only on a complete printout, it never
+// queues a cancelled or broken one, and a printout runs at the speed of the
+// disk instead of the spooler's.
+//
 // The program sees none of the terminal: it runs in a session of its own,
 // every other descriptor is closed, and its output and errors go to a pipe
-// that the stub drains while it writes, so it never draws on the screen and
-// never blocks on a full pipe. A spooler queues its job when its input ends,
-// so a printout that is broken off (Ctrl-Break, a runtime error, the stub's
-// own death) kills it first: no half job reaches the printer.
+// that the stub drains while it waits, so it never draws on the screen and
+// never blocks on a full pipe.
 #pragma once
 
 #include <signal.h>
@@ -15,6 +21,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kit/runtime_error.h"
 #include "viewer/printing/printer.h"
@@ -23,41 +30,46 @@ namespace vellorin::stub {
 
 class SpoolerPrinter final : public Printer {
  public:
-  // Starts program with the null-terminated argument list argv (argv[0]
-  // names it in messages). A program that cannot be run fails as a spooler
-  // does, with the reason as its message, once the child has ended.
+  // A printout for program with the null-terminated argument list argv
+  // (argv[0] names it in messages); the program is not started yet. A
+  // temporary file that cannot be made ends the run with the report.
   SpoolerPrinter(const char* program, const char* const* argv);
-  // Kills a spooler that has not been given the end of the printout.
   ~SpoolerPrinter() override;
-  // Ends the printout and waits for the spooler; one that fails or dies of a
-  // signal is a printer that is not ready, and what it said is shown in the
-  // shell after the end.
+  // Starts the program on the complete printout and waits for it; one that
+  // fails, dies of a signal or cannot be run is a printer that is not ready,
+  // one that ends without reading it all a write fault, and what it said is
+  // shown in the shell after the end. Ctrl-Break while it runs ends the run
+  // and leaves the program to finish.
   void Close() override;
-  // Kills the spooler and its children before they see the end of their
-  // input, and lets go of everything. Safe to call more than once.
+  // Drops the printout: the program is never started.
+  void Cancel() override;
+  // What an end of the run does with the printer: a printout not yet handed
+  // over is dropped; a program that has it complete is left to queue it.
+  // Safe to call more than once.
   void Abandon();
 
  protected:
   void Send(std::string_view bytes) override;
 
  private:
-  void Start(const char* program, const char* const* argv);
-  void TakeSignals();
+  void Flush();
+  void Start();
   void DrainOutput();
   int WaitForEnd();
-  void Finish();
   void Say(const char* text);
   void Release();
   [[noreturn]] void Fail(ErrorCode code, ErrorSite site);
-  [[noreturn]] void StoppedReading();
 
-  std::string name_;  // the program's name, for messages
-  pid_t pid_ = -1;    // the spooler until it has been waited for
-  int input_ = -1;    // the write end of its standard input
-  int output_ = -1;   // the read end of its standard output and error
-  std::string said_;  // the start of what it wrote, shown after a failure
+  std::string program_;            // the program's path
+  std::vector<std::string> argv_;  // its arguments, its name first
+  int spool_ = -1;                 // the temporary file of the printout
+  bool handedOver_ = false;        // the program has been started on it
+  std::string pending_;            // lines not yet written to it
+  pid_t pid_ = -1;                 // the program until it has been waited for
+  int output_ = -1;                // the read end of its standard output and error
+  std::string said_;               // the start of what it wrote, shown after a failure
   bool signalsSet_ = false;
-  struct sigaction savedPipeAction_ {};
+  struct sigaction savedSizeAction_ {};
   struct sigaction savedChildAction_ {};
 };
 

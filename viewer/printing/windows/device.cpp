@@ -40,6 +40,7 @@ HANDLE OpenForWriting(const std::wstring& path) {
 DevicePrinter::DevicePrinter(const std::string& path) {
   handle_ = OpenForWriting(wide::FromUtf8(path));
   if (handle_ == INVALID_HANDLE_VALUE) Fail(kSiteOpen);
+  port_ = GetFileType(handle_) == FILE_TYPE_CHAR;
 }
 
 // Closes a printer the run left open, without a report.
@@ -57,6 +58,12 @@ void DevicePrinter::Send(std::string_view bytes) {
     if (written == 0) kit::RuntimeError(ErrorCode::DiskWriteError, kSiteWrite);
     bytes.remove_prefix(written);
   }
+}
+
+// A port has printed what it was sent; a file keeps it.
+void DevicePrinter::Cancel() {
+  if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  handle_ = INVALID_HANDLE_VALUE;
 }
 
 void DevicePrinter::Close() {

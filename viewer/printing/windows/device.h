@@ -18,12 +18,15 @@ class DevicePrinter final : public Printer {
   explicit DevicePrinter(const std::string& path);
   ~DevicePrinter() override;
   void Close() override;
+  void Cancel() override;
+  bool Paced() const override { return port_; }
 
  protected:
   void Send(std::string_view bytes) override;
 
  private:
   HANDLE handle_ = INVALID_HANDLE_VALUE;
+  bool port_ = false;  // a character device: LPT1, COM1
 };
 
 }  // namespace vellorin::stub
