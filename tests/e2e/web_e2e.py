@@ -489,6 +489,46 @@ class WebPage(unittest.TestCase):
         pack("--update", "--arch", "web", page)
         self.assertEqual(sdfile.read(page), original)
 
+    def test_packing_for_the_web_chooses_the_charset_as_for_a_program(self):
+        def pack(*args, check=True):
+            return subprocess.run([PACK, *args], capture_output=True, text=True, check=check, cwd=self.dir)
+
+        def write(name, data):
+            with open(os.path.join(self.dir, name), "wb") as f:
+                f.write(data)
+            return name
+
+        greek = "\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u6771\u4eac\n".encode()
+        cases = [("greek.txt", greek, [], "UTF-8"), ("plain.txt", "caf\u00e9 \u2502\n".encode(), [], "code page 437"),
+                 ("asked.txt", b"plain\n", ["--charset", "utf-8"], "UTF-8")]
+        for name, text, args, charset in cases:
+            with self.subTest(name):
+                pack("--arch", "web", write(name, text), *args)
+                page = name.replace(".txt", ".html")
+                self.assertRegex(pack("--info", page).stdout, r"paragraphs?, %s\n" % charset)
+                self.assertEqual(pack("--extract", page).stdout.encode(), text)
+                self.assertEqual(pack("--verify", page).returncode, 0)
+        # A page's viewer without the tag naming UTF-8, as every one before
+        # UTF-8 pages: never put in front of a UTF-8 text.
+        older = write("older.html", sdfile.read(WEB_VIEWER).replace(
+            b'<meta name="vellorin-charsets" content="utf-8">\n', b"", 1))
+        refused = pack("--stub", older, "--charset", "utf-8", "greek.txt", "-o", "refused.html", check=False)
+        self.assertEqual(refused.returncode, 1)
+        self.assertIn("is UTF-8", refused.stderr)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "refused.html")))
+        chosen = pack("--stub", older, "greek.txt", "-o", "chosen.html")
+        self.assertIn("character(s)", chosen.stderr)
+        self.assertRegex(pack("--info", "chosen.html").stdout, r"paragraphs?, code page 437\n")
+        before = sdfile.read(os.path.join(self.dir, "greek.html"))
+        update = pack("--update", "--stub", older, "greek.html", check=False)
+        self.assertEqual(update.returncode, 1)
+        self.assertIn("its text is UTF-8", update.stderr)
+        self.assertEqual(sdfile.read(os.path.join(self.dir, "greek.html")), before)
+        # A UTF-8 page into a program and back.
+        pack("--update", "--stub", STUB, "greek.html")
+        pack("--update", "--arch", "web", "greek.html")
+        self.assertEqual(sdfile.read(os.path.join(self.dir, "greek.html")), before)
+
 
 if __name__ == "__main__":
     unittest.main()
