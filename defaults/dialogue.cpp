@@ -89,6 +89,35 @@ void RefuseSelection(std::string_view why) {
   WaitForEnter();
 }
 
+// Asks whether a choice that hides part of the text is meant, in an ink
+// readable on the screen background; true for yes. The lines fit the
+// narrowest text window.
+bool ConfirmHiding(const Pass& pass, std::string_view first, std::string_view second) {
+  const std::uint8_t ink = kit::TextAttribute();
+  kit::SetForeground(pass.LightBackground ? 0 : 15);
+  WriteLine(first);
+  WriteLine(second);
+  const bool yes = AskKey("Take it all the same? Y/N ", YesNo()) == 'Y';
+  kit::SetTextAttribute(ink);
+  return yes;
+}
+
+// A text colour equal to the screen background shows nothing written in it.
+bool ConfirmColour(const Pass& pass, std::uint8_t attribute) {
+  if ((attribute & 0x0F) != pass.ScreenBackground) return true;
+  return ConfirmHiding(pass, "This color is the background:", "text in it cannot be seen.");
+}
+
+// A letter or digit as a code character takes every one of them out of
+// the text: the viewer switches colours there instead.
+bool ConfirmCode(const Pass& pass, std::uint8_t code) {
+  const bool letter = code >= 'A' && code <= 'Z';
+  const bool digit = code >= '0' && code <= '9';
+  if (!letter && !digit) return true;
+  const std::string first = std::string("Every ") + static_cast<char>(code) + " in the text will";
+  return ConfirmHiding(pass, first, "vanish: it switches colors.");
+}
+
 // A pass starts on the whole screen, cleared in whatever attribute is current.
 void StartPass(Pass& pass) {
   kit::SetWindow(1, 1, kit::ScreenColumns, kit::ScreenRows);
@@ -335,20 +364,26 @@ void OpenTextWindow(const DefaultsRecord& r) {
   ClearWindow();
 }
 
-// The main colour and its code; nothing earlier can clash with them.
+// The main colour and its code; nothing earlier can clash with them, but
+// the background and letters hide the text, so they are confirmed first.
 void AskMainColour(Pass& pass) {
   DefaultsRecord& r = pass.Record;
-  ShowColourMenu(ForegroundPalette, MenuWording::Plain, MenuInk::OwnColours);
-  WriteLine();
-  InkBlackOnLightBackground(pass);
-  const std::uint8_t digit = AskKey("Choose main (first) text color: ", Digits());
-  r.Color1Attr = WithScreenBackground(pass, PaletteColour(ForegroundPalette, digit));
+  do {
+    ClearWindow();
+    ShowColourMenu(ForegroundPalette, MenuWording::Plain, MenuInk::OwnColours);
+    WriteLine();
+    InkBlackOnLightBackground(pass);
+    const std::uint8_t digit = AskKey("Choose main (first) text color: ", Digits());
+    r.Color1Attr = WithScreenBackground(pass, PaletteColour(ForegroundPalette, digit));
+  } while (!ConfirmColour(pass, r.Color1Attr));
   kit::SetForeground(ColourInk(r, 1));
-  ClearWindow();
-  WriteLine("Color1");
-  WriteLine();
-  WriteLine("Enter the keyboard character to");
-  r.Color1Code = AskKey("use to set the main color: ", CodeCharacters());
+  do {
+    ClearWindow();
+    WriteLine("Color1");
+    WriteLine();
+    WriteLine("Enter the keyboard character to");
+    r.Color1Code = AskKey("use to set the main color: ", CodeCharacters());
+  } while (!ConfirmCode(pass, r.Color1Code));
 }
 
 // Whether colour n's attribute repeats one of the colours before it.
@@ -380,9 +415,13 @@ void AskTextColour(Pass& pass, int n) {
     kit::SetForeground(ColourInk(r, n - 1));
     const std::uint8_t digit = AskKey(texts.ColourPrompt, Digits());
     ColourAttr(r, n) = WithScreenBackground(pass, PaletteColour(ForegroundPalette, digit));
-    kit::SetForeground(ColourInk(r, n));
-    if (!ColourUsed(r, n)) return;
-    RefuseSelection("Color already used!");
+    if (ColourUsed(r, n)) {
+      kit::SetForeground(ColourInk(r, n));
+      RefuseSelection("Color already used!");
+    } else if (ConfirmColour(pass, ColourAttr(r, n))) {
+      kit::SetForeground(ColourInk(r, n));
+      return;
+    }
   }
 }
 
@@ -396,8 +435,11 @@ void AskCodeCharacter(Pass& pass, int n) {
     WriteLine();
     WriteLine("Enter the keyboard character to");
     ColourCode(r, n) = AskKey(texts.CodePrompt, CodeCharacters());
-    if (!CodeUsed(r, n)) return;
-    RefuseSelection("Character already used!");
+    if (CodeUsed(r, n)) {
+      RefuseSelection("Character already used!");
+    } else if (ConfirmCode(pass, ColourCode(r, n))) {
+      return;
+    }
   }
 }
 

@@ -37,6 +37,14 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The path from the root, for telling the user where a file went.
+std::string AbsolutePath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char folder[PATH_MAX];
+  if (getcwd(folder, sizeof folder) == nullptr) return path;
+  return std::string(folder) + "/" + (path.rfind("./", 0) == 0 ? path.substr(2) : path);
+}
+
 // The file a chain of links at path ends in, named even when it does not
 // exist yet, so that the defaults are written where the link points and the
 // link stays a link. A loop is left to the calls that follow to report.
@@ -124,7 +132,8 @@ std::string ReportCannotCreate(const WriteProblem& problem) {
 
 std::optional<WriteProblem> FindWriteProblem(const std::string& path) { return ExamineTarget(path).Problem; }
 
-SaveOutcome SaveDefaultsRecord(const DefaultsRecord& record, const std::string& path, WriteProblem* problem) {
+SaveOutcome SaveDefaultsRecord(const DefaultsRecord& record, const std::string& path, WriteProblem* problem,
+                               std::string* writtenTo) {
   const Target target = ExamineTarget(path);
   auto cannot = [&](WriteProblem why) {
     if (problem != nullptr) *problem = std::move(why);
@@ -136,6 +145,7 @@ SaveOutcome SaveDefaultsRecord(const DefaultsRecord& record, const std::string& 
   if (fd < 0) return cannot({"no new file could be made beside it", errno});
   FillNewFile(fd, newPath, record, target.Mode);
   if (rename(newPath.c_str(), target.Place.c_str()) != 0) FailAfterCreate(newPath, errno, kSiteRename);
+  if (writtenTo != nullptr) *writtenTo = AbsolutePath(target.Place);
   return SaveOutcome::Saved;
 }
 
@@ -149,8 +159,11 @@ void WriteDefaultsFileAndEnd(const DefaultsRecord& record, std::uint8_t startAtt
                              const std::string& path) {
   std::string shellText;
   WriteProblem problem;
-  const bool saved = SaveDefaultsRecord(record, path, &problem) == SaveOutcome::Saved;
-  if (!saved) shellText = ReportCannotCreate(problem);
+  std::string writtenTo;
+  const bool saved = SaveDefaultsRecord(record, path, &problem, &writtenTo) == SaveOutcome::Saved;
+  // Where the settings went, since a link may have taken them elsewhere and
+  // vellorin-pack looks for them in the folder it runs in.
+  shellText = saved ? "kambrell: settings written to " + writtenTo + "\n" : ReportCannotCreate(problem);
   kit::SetTextAttribute(startAttribute);
   kit::SetWindow(1, 1, kit::ScreenColumns, kit::ScreenRows);
   kit::ClearWindow();

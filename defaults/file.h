@@ -39,11 +39,13 @@ std::string DescribeProblem(const WriteProblem& problem);
 // beside the old one, which then takes its place, so a write or close that
 // fails ends the run with the runtime error report and the earlier file is
 // still whole.
+// The file written, from the root, goes to writtenTo when it is given.
 SaveOutcome SaveDefaultsRecord(const DefaultsRecord& record, const std::string& path,
-                               WriteProblem* problem = nullptr);
+                               WriteProblem* problem = nullptr, std::string* writtenTo = nullptr);
 
 // Saves the record, restores the attribute found at start and the whole
-// screen, and ends the run with exit code 0. When the file cannot be
+// screen, and ends the run with exit code 0, saying in the shell where the
+// file was written. When the file cannot be
 // created, the two messages that say so and a line with the reason are
 // written on the screen and, since the screen is given back when the run
 // ends, again in the shell; the exit code is then 1.

@@ -62,13 +62,17 @@ TypedNumber JudgeRun(std::string_view run) {
   return {TypedNumber::Kind::WellFormed, static_cast<std::int32_t>(negative ? -magnitude : magnitude)};
 }
 
-// Reads lines until one holds more than blanks; the cursor stays on the row
-// an empty line leaves it on, and nothing is written again.
-TypedNumber ReadOneNumber() {
-  while (true) {
-    const TypedNumber typed = NumberInLine(kit::ReadLine());
-    if (typed.kind != TypedNumber::Kind::Blank) return typed;
+// Blanks the rows from the one the prompt began on down to the cursor's,
+// all of an answer that wrapped, and puts the cursor where the prompt began.
+void EraseAttempt(int column, int row) {
+  const int lastRow = kit::CursorRow();
+  kit::MoveCursor(column, row);
+  kit::ClearToEndOfLine();
+  for (int next = row + 1; next <= lastRow; ++next) {
+    kit::MoveCursor(1, next);
+    kit::ClearToEndOfLine();
   }
+  kit::MoveCursor(column, row);
 }
 
 }  // namespace
@@ -84,18 +88,21 @@ void WaitForEnter() {
   }
 }
 
+// Enter moves on only once the answer is accepted: a refused one, an empty
+// line included, is erased and the prompt written again in place, so the
+// next answer is typed, and echoed, right behind its question.
 std::int16_t AskNumber(std::string_view prompt, const AnswerSet& allowed) {
   const int column = kit::CursorColumn();
   const int row = kit::CursorRow();
   while (true) {
     kit::Write(prompt);
-    const TypedNumber typed = ReadOneNumber();
+    const TypedNumber typed = NumberInLine(kit::ReadLine(kit::LineEnd::AfterEcho));
     if (typed.kind == TypedNumber::Kind::WellFormed && Allows(allowed, typed.value)) {
+      kit::WriteLine();
       return static_cast<std::int16_t>(typed.value);
     }
     ShortBeep();
-    kit::MoveCursor(column, row);
-    kit::ClearToEndOfLine();
+    EraseAttempt(column, row);
   }
 }
 

@@ -17,8 +17,9 @@ void ShortBeep();
 // Returns after Enter; every other key is dropped without echo or sound.
 void WaitForEnter();
 
-// Writes the prompt and reads numbers until one is allowed; a refused answer
-// beeps and the prompt is written again where it began.
+// Writes the prompt and reads numbers until one is allowed; a refused answer,
+// an empty line too, beeps, is erased, and the prompt is written again where
+// it began.
 std::int16_t AskNumber(std::string_view prompt, const AnswerSet& allowed);
 
 // Writes the prompt once and reads keys, upper-cased, until one is allowed;

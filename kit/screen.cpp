@@ -348,7 +348,7 @@ void WriteLine(std::string_view text) {
   CheckCtrlBreak();
 }
 
-std::string ReadLine() {
+std::string ReadLine(LineEnd end) {
   LineEditor editor;
   while (true) {
     const std::uint8_t c = ReadKeyChar();
@@ -364,7 +364,7 @@ std::string ReadLine() {
         for (std::size_t i = 0; i < edit.count; ++i) ConsoleWrite("\b \b");
         break;
       case LineEdit::Kind::Done:
-        ConsoleWrite("\r\n");
+        if (end == LineEnd::NextRow) ConsoleWrite("\r\n");
         return editor.Line();
     }
   }

@@ -82,10 +82,15 @@ void WriteCentred(std::string_view text, int row, std::uint8_t attribute);
 void Write(std::string_view text);
 void WriteLine(std::string_view text = {});
 
+// Where Enter leaves the cursor at the end of a line read.
+enum class LineEnd {
+  NextRow,    // at the start of the next row, as a terminal's line discipline does
+  AfterEcho,  // behind the echo, for a caller that decides itself what follows
+};
+
 // The console's line editor: printable characters echoed (at most 126),
-// Backspace, Esc clears, extended keys ignored, Enter ends the line and moves
-// to the next row.
-std::string ReadLine();
+// Backspace, Esc clears, extended keys ignored, Enter ends the line.
+std::string ReadLine(LineEnd end = LineEnd::NextRow);
 
 // A key's character; an extended key gives 0 and then its scan code on the
 // next call. Acts on a pending Ctrl-Break first.

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -18,6 +19,8 @@
 #include "pack/failure.h"
 #include "pack/file_info.h"
 #include "pack/inputs.h"
+#include "pack/interruption.h"
+#include "pack/password.h"
 #include "pack/output_check.h"
 #include "pack/packed_file.h"
 #include "pack/replacement_file.h"
@@ -40,6 +43,9 @@ class OpenPackedFile {
     fd_ = OpenRegularFile(path, problem);
     if (fd_ < 0) throw Failure{path_ + ": " + problem};
     PackedFileReading reading = ReadPackedFile(fd_);
+    if (reading.File) {
+      if (const auto problem = NotADocument(*reading.File)) reading = {std::nullopt, *problem};
+    }
     if (!reading.File) {
       close(fd_);
       throw Failure{path_ + ": " + reading.Problem};
@@ -66,6 +72,9 @@ class OpenPackedFile {
   PackedFile file_;
 };
 
+// The viewer program at a path, read once however often it is asked for.
+using ViewerSource = std::function<const ViewerProgram&(const std::string&)>;
+
 std::string VersionName(const std::optional<std::string>& version) {
   return version.value_or("unknown");
 }
@@ -76,7 +85,7 @@ void RequirePassword(const ExtractRequest& request, const PackedFile& file) {
   if (file.Password().empty()) return;
   std::optional<std::string> given;
   if (!request.PasswordFile.empty()) given = PasswordFromFile(request.PasswordFile);
-  if (request.AskPassword) given = AskPassword(false);
+  if (request.AskPassword) given = AskPassword();
   if (!given || !PasswordOpens(file, *given))
     throw Failure{request.File + ": " + std::string(PasswordRefusalText)};
 }
@@ -85,7 +94,7 @@ void WriteToStandardOutput(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (RetryAfterSignal(errno)) continue;
       throw Failure{std::string("standard output: ") + std::strerror(errno)};
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -122,27 +131,50 @@ mode_t UpdatedMode(mode_t mode, bool wasPage, bool isPage) {
   return mode;
 }
 
-// Puts stub in front of one file's record, password and text.
-void UpdateOne(const std::string& name, const ViewerProgram& viewer) {
-  const std::string& stub = viewer.Bytes;
+// The architecture of a file's program in words.
+std::string ArchName(const ViewerArch* arch) { return arch != nullptr ? arch->Debian : "an unknown architecture"; }
+
+// What changes for the reader besides the viewer's version: the machine the
+// file runs on, and a Windows file's name.
+void SayWhatChanged(const std::string& name, const PackedFile& file, const ViewerArch* before,
+                    const ViewerProgram& viewer, std::string& line) {
+  if (before != viewer.Arch) line += "; architecture " + ArchName(before) + " to " + ArchName(viewer.Arch);
+  const std::string was = SystemName(file.Format);
+  const std::string now = viewer.Page ? "a browser" : viewer.Windows ? "Windows" : "Linux";
+  if (was == now) return;
+  std::string warning = "now a file for " + now + ", no longer for " + was;
+  if (viewer.Windows && !HasExeExtension(name)) {
+    warning += ", and Windows runs it only by a name ending in .exe: rename it";
+  }
+  std::cerr << "vellorin-pack: warning: " << name << ": " << warning << "\n";
+}
+
+// The viewer for a file that keeps its architecture: that of its program.
+std::string ViewerOfSameArch(const std::string& name, const OpenPackedFile& open) {
+  const ViewerArch* arch = ArchOfProgram(open.Fd());
+  if (arch == nullptr) {
+    throw Failure{name + ": its viewer is for no architecture this tool knows; name one with --arch"};
+  }
+  return FindViewer(arch->Debian);
+}
+
+// Puts a viewer in front of one file's record, password and text: the one
+// chosen, else the current one of the file's own architecture. The file is
+// looked at before any viewer is chosen, so that a file that is none is
+// called what it is.
+void UpdateOne(const std::string& name, const std::string& chosen, const ViewerSource& viewerAt) {
   // A link is followed, so that the file it names gets the new viewer and the
   // link stays a link.
   char real[PATH_MAX];
   if (realpath(name.c_str(), real) == nullptr) throw Failure{name + ": " + std::strerror(errno)};
   const OpenPackedFile open(real, name);
   const PackedFile& file = open.File();
+  const ViewerProgram& viewer = viewerAt(chosen.empty() ? ViewerOfSameArch(name, open) : chosen);
+  const std::string& stub = viewer.Bytes;
   if (SameViewer(open, stub)) {
     std::cout << name << ": viewer already the same (version " << VersionName(file.ViewerVersion)
               << "); left untouched\n";
     return;
-  }
-  // Any ELF program with bytes behind it has the same shape. A viewer
-  // without a version note is an older one, and its file is taken only when
-  // its settings are ones the packing tool writes, so that a program that
-  // carries other data behind it is never given a viewer in its place.
-  if (!file.ViewerVersion && (file.PasswordBlock[0] > MaxPasswordLength || !CheckDefaults(file.Defaults()).empty())) {
-    throw Failure{name + ": its viewer has no version and what follows it is no display settings; "
-                  "not a self-displaying file, left untouched"};
   }
   // A file made for the viewer it has is never given one that cannot show
   // its text.
@@ -151,6 +183,7 @@ void UpdateOne(const std::string& name, const ViewerProgram& viewer) {
   CheckOutput(real, {}, name);
   struct stat info {};
   if (fstat(open.Fd(), &info) != 0) throw Failure{name + ": " + std::strerror(errno)};
+  const ViewerArch* before = ArchOfProgram(open.Fd());
   ReplacementFile out(real);
   out.Write(stub);
   // The settings, password and text go across unchanged, as base64 into a
@@ -165,14 +198,9 @@ void UpdateOne(const std::string& name, const ViewerProgram& viewer) {
   out.Finish(UpdatedMode(info.st_mode & 07777, file.Format == ProgramFormat::Page, viewer.Page), info.st_uid,
              info.st_gid);
   out.PutInPlace();
-  std::cout << name << ": viewer updated, version " << VersionName(file.ViewerVersion) << " to "
-            << viewer.Version << "\n";
-  const std::string before = SystemName(file.Format);
-  const std::string after = viewer.Page ? "a browser" : viewer.Windows ? "Windows" : "Linux";
-  if (before != after) {
-    std::cerr << "vellorin-pack: warning: " << name << ": now a file for " << after << ", no longer for " << before
-              << "\n";
-  }
+  std::string line = name + ": viewer updated, version " + VersionName(file.ViewerVersion) + " to " + viewer.Version;
+  SayWhatChanged(name, file, before, viewer, line);
+  std::cout << line << "\n";
   if (info.st_nlink > 1) {
     std::cerr << "vellorin-pack: warning: " << name << ": its other hard-linked names keep the old viewer\n";
   }
@@ -254,7 +282,7 @@ int UpdateCommand(const std::vector<std::string>& files, const std::string& stub
   // viewer named on the command line is read, and refused when it is none,
   // before any file is touched.
   std::map<std::string, ViewerProgram> viewers;
-  const auto viewer = [&](const std::string& path) -> const ViewerProgram& {
+  const ViewerSource viewer = [&](const std::string& path) -> const ViewerProgram& {
     auto found = viewers.find(path);
     if (found == viewers.end()) found = viewers.emplace(path, ReadViewerProgram(path)).first;
     return found->second;
@@ -264,7 +292,7 @@ int UpdateCommand(const std::vector<std::string>& files, const std::string& stub
   int status = 0;
   for (const std::string& name : files) {
     try {
-      UpdateOne(name, viewer(chosen.empty() ? ViewerForFile(name) : chosen));
+      UpdateOne(name, chosen, viewer);
     } catch (const Failure& failure) {
       std::cerr << "vellorin-pack: " << failure.message << "\n";
       status = 1;

@@ -109,7 +109,8 @@ std::vector<std::string> DescribePackedFile(const PackedFile& file, std::int64_t
     // compare it with the published list by other means too.
     lines.push_back(Line("SHA-256", check->TooLarge ? "not taken: the program is far larger than any viewer"
                                                     : HexDigest(check->Digest)));
-    lines.push_back(Line("genuine", check->Known ? "yes, viewer " + check->Known->Version + " for " + check->Known->Arch
+    lines.push_back(Line("genuine", check->Known ? "yes, viewer " + check->Known->Version + " for " +
+                                                       check->Known->Arch + " (" + std::string(GenuineMeans) + ")"
                                                  : std::string("no, not a viewer vellorin-pack knows: do not run "
                                                                "this file")));
   }

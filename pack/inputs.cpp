@@ -2,86 +2,86 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
-#include <iterator>
 #include <optional>
 
 #include "pack/failure.h"
+#include "pack/interruption.h"
 #include "pack/packed_file.h"
 #include "pack/viewer_arch.h"
+#include "pack/viewer_check.h"
 
 namespace vellorin::pack {
 namespace {
 
-namespace fs = std::filesystem;
-
-// Reads a line from the terminal without showing it.
-std::string AskHidden(int fd, const char* prompt) {
-  [[maybe_unused]] auto w = write(fd, prompt, std::strlen(prompt));
-  termios saved{};
-  const bool isTerminal = tcgetattr(fd, &saved) == 0;
-  if (isTerminal) {
-    termios quiet = saved;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    tcsetattr(fd, TCSAFLUSH, &quiet);
-  }
-  std::string line;
-  char c;
-  while (read(fd, &c, 1) == 1 && c != '\n') line.push_back(c);
-  if (isTerminal) tcsetattr(fd, TCSAFLUSH, &saved);
-  w = write(fd, "\n", 1);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
+constexpr std::size_t kLongestPasswordLine = 4096;
 
 }  // namespace
 
-std::string ReadWholeFile(const std::string& path) {
-  if (path == "-") return std::string(std::istreambuf_iterator<char>(std::cin), {});
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) throw Failure{path + ": " + std::strerror(errno)};
+InputFile::InputFile(const std::string& path) : path_(path) {
+  if (path == "-") {
+    fd_ = STDIN_FILENO;
+    return;
+  }
+  // A named pipe waits here for its writer; Ctrl-C must still end the wait.
+  while ((fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) < 0) {
+    if (!RetryAfterSignal(errno)) throw Failure{path + ": " + std::strerror(errno)};
+  }
   struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    close(fd);
+  if (fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
+    close(fd_);
     throw Failure{path + ": is a folder, not a file"};
   }
+}
+
+InputFile::~InputFile() {
+  if (fd_ != STDIN_FILENO) close(fd_);
+}
+
+std::size_t InputFile::Read(char* buffer, std::size_t size) {
+  for (;;) {
+    CheckInterruption();
+    const ssize_t n = read(fd_, buffer, size);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (!RetryAfterSignal(errno)) {
+      const std::string name = fd_ == STDIN_FILENO ? "standard input" : path_;
+      throw Failure{name + ": cannot read it: " + std::strerror(errno)};
+    }
+  }
+}
+
+bool InputFile::CanRewind() const {
+  struct stat info {};
+  return fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && lseek(fd_, 0, SEEK_CUR) >= 0;
+}
+
+void InputFile::Rewind() {
+  if (lseek(fd_, 0, SEEK_SET) != 0) throw Failure{path_ + ": cannot read it again: " + std::strerror(errno)};
+}
+
+std::string ReadWholeFile(const std::string& path, std::size_t limit) {
+  InputFile file(path);
   std::string bytes;
   char piece[64 * 1024];
-  for (;;) {
-    const ssize_t n = read(fd, piece, sizeof piece);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      close(fd);
-      throw Failure{path + ": cannot read it: " + std::strerror(err)};
-    }
+  while (bytes.size() < limit) {
+    const std::size_t n = file.Read(piece, std::min(sizeof piece, limit - bytes.size()));
     if (n == 0) break;
-    bytes.append(piece, static_cast<std::size_t>(n));
+    bytes.append(piece, n);
   }
-  close(fd);
   return bytes;
 }
 
 std::string PasswordFromFile(const std::string& path) {
-  const std::string text = ReadWholeFile(path);
+  // Only the first line counts, and no password is longer than a line; a
+  // file without one (a device that never ends) is not read for ever.
+  const std::string text = ReadWholeFile(path, kLongestPasswordLine);
   std::string password = text.substr(0, text.find('\n'));
   if (!password.empty() && password.back() == '\r') password.pop_back();
-  return password;
-}
-
-std::string AskPassword(bool twice) {
-  const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
-  if (tty < 0) throw Failure{"--ask-password needs a terminal"};
-  const std::string password = AskHidden(tty, "Password: ");
-  const std::string again = twice ? AskHidden(tty, "Password again: ") : password;
-  close(tty);
-  if (password != again) throw Failure{"the two passwords differ"};
   return password;
 }
 
@@ -90,13 +90,23 @@ std::string FindStub(const std::string& given) {
 }
 
 ViewerProgram ReadViewerProgram(const std::string& path) {
-  ViewerProgram viewer{ReadWholeFile(path), {}, false};
-  const auto size = static_cast<std::int64_t>(viewer.Bytes.size());
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) throw Failure{path + ": " + std::strerror(errno)};
+  if (S_ISDIR(info.st_mode)) throw Failure{path + ": is a folder, not a viewer program"};
+  if (!S_ISREG(info.st_mode)) throw Failure{path + ": not a viewer program (not a regular file)"};
   std::string problem;
   const int fd = OpenRegularFile(path, problem);
   if (fd < 0) throw Failure{path + ": " + problem};
+  // Any viewer is a few hundred kilobytes; a far larger file is not read whole.
+  ViewerProgram viewer{ReadWholeFile(path, MaxViewerLength + 1), {}, false};
+  const auto size = static_cast<std::int64_t>(viewer.Bytes.size());
+  if (size > MaxViewerLength) {
+    close(fd);
+    throw Failure{path + ": not a viewer program (far larger than any viewer)"};
+  }
   const auto length = ProgramLength(fd, size);
   viewer.Windows = FormatOfProgram(fd) == ProgramFormat::Pe;
+  viewer.Arch = ArchOfProgram(fd);
   viewer.Page = FormatOfProgram(fd) == ProgramFormat::Page;
   // Any program has the shape of a viewer; only the viewer carries its
   // version note, and any other program in front of a text would run as

@@ -1,20 +1,32 @@
 // vellorin-pack: puts a stub, a display-settings record, a password block and
 // a text together into one self-displaying file; and describes, checks,
 // takes apart and brings up to date the self-displaying files already made.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <new>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "format/defaults_record.h"
 #include "format/page.h"
+#include "pack/code_characters.h"
 #include "pack/defaults_check.h"
 #include "pack/failure.h"
 #include "pack/file_commands.h"
 #include "pack/inputs.h"
+#include "pack/interruption.h"
 #include "pack/output_check.h"
+#include "pack/packed_file.h"
+#include "pack/password.h"
 #include "pack/replacement_file.h"
 #include "pack/text.h"
 #include "pack/viewer_arch.h"
@@ -34,14 +46,20 @@ constexpr const char* kUsage =
     "       vellorin-pack --update FILE... [--stub STUB | --arch NAME]\n"
     "Makes OUTPUT a self-displaying file: run it to read INPUT in the terminal.\n"
     "INPUT is a text file, or - for standard input. OUTPUT defaults to INPUT\n"
-    "without its extension (with .exe for Windows, .html for a web page).\n"
+    "without its extension (with .exe for Windows, .html for a web page), and\n"
+    "then never replaces a file that is no self-displaying file; -o - writes to\n"
+    "standard output.\n"
     "\n"
     "Options:\n"
     "  -o, --output FILE      the self-displaying file to write\n"
     "  --defaults FILE        display settings (21 bytes, as the defaults editor\n"
     "                         writes them); default: VELLORIN.DEF in the current\n"
     "                         folder when there is one, else built-in settings\n"
+    "  --codes XXXX           the colour code characters of colours 1 to 4 (one\n"
+    "                         to four printable characters), or none: every\n"
+    "                         character of the text is then shown\n"
     "  --password-file FILE   protect the file with the first line of FILE\n"
+    "                         (at most 20 bytes)\n"
     "  --ask-password         protect the file with a password typed twice\n"
     "  --raw                  append INPUT byte for byte, unconverted\n"
     "  --encoding NAME        INPUT is written in NAME (LATIN1, WINDOWS-1252,\n"
@@ -53,10 +71,10 @@ constexpr const char* kUsage =
     "                         utf-8\n"
     "  --stub FILE            the viewer program to put in front\n"
     "  --arch NAME            the viewer for another machine: amd64, arm64, armhf,\n"
-    "                         i386, riscv64 or s390x (or what uname -m says there),\n"
-    "                         or win64 (windows-amd64) for Windows, or web (html)\n"
-    "                         for one web page that any browser shows; default:\n"
-    "                         this machine's\n"
+    "                         i386, riscv64 or s390x (or what uname -m says there:\n"
+    "                         x86_64, aarch64, armv7l...), or win64 (windows) for\n"
+    "                         Windows, or web (html) for one web page that any\n"
+    "                         browser shows, in any case; default: this machine's\n"
     "  -h, --help             show this help\n"
     "  --version              show the version\n"
     "\n"
@@ -86,9 +104,13 @@ constexpr const char* kUsage =
     "  vellorin-pack --update notes letters/*\n"
     "\n"
     "A text in any script is packed as UTF-8 in composed form (NFC), one that\n"
-    "code page 437 holds as code page 437, as always. Line ends become CR LF;\n"
-    "a TAB inside a line becomes spaces to the next multiple of 8 columns, and\n"
-    "a text gets a final line end when it has none.\n"
+    "code page 437 holds as code page 437, as always; with --charset cp437,\n"
+    "typographic characters the set lacks become their usual stand-ins and\n"
+    "others '?'. Line ends (LF, CR or CR LF) become CR LF; a TAB inside a line\n"
+    "becomes spaces to the next multiple of 8 columns, and a text gets a final\n"
+    "line end when it has none. A warning names every character the reader\n"
+    "will not see: those replaced, and the colour code characters, which\n"
+    "switch colours instead of showing.\n"
     "The password keeps casual readers out; it is stored in the file\n"
     "unencrypted, like the text itself.\n";
 
@@ -104,6 +126,7 @@ struct Options {
   std::string stub;
   std::string encoding;
   std::string arch;
+  std::string codes;  // --codes as given; empty: the settings' own
   pack::PackCharset charset = pack::PackCharset::Auto;
   bool charsetGiven = false;
   bool askPassword = false;
@@ -148,6 +171,7 @@ void CheckCombination(const Options& o) {
       {"--ask-password", o.askPassword, c == Command::Pack || c == Command::Extract},
       {"--raw", o.raw, c == Command::Pack || c == Command::Extract},
       {"--encoding", !o.encoding.empty(), c == Command::Pack},
+      {"--codes", !o.codes.empty(), c == Command::Pack},
       {"--charset", o.charsetGiven, c == Command::Pack},
       {"--stub", !o.stub.empty(), c == Command::Pack || c == Command::Update},
       {"--arch", !o.arch.empty(), c == Command::Pack || c == Command::Update},
@@ -219,8 +243,11 @@ Options ParseArguments(int argc, char** argv) {
       options.charset = ParseCharset(value(i));
       options.charsetGiven = true;
     } else if (a == "--arch") {
+      // No value and an empty one are the same mistake, with the same answer.
+      if (i + 1 >= args.size() || args[i + 1].empty()) throw Failure{pack::UnknownArchMessage(""), 2};
       options.arch = value(i);
-      if (options.arch.empty()) throw Failure{"--arch needs an architecture's name (see --help)", 2};
+    } else if (a == "--codes") {
+      options.codes = value(i);
     } else if (a == "--password" || a.rfind("--password=", 0) == 0) {
       throw Failure{
           "a password on the command line is visible to every user; use --password-file or --ask-password",
@@ -233,16 +260,16 @@ Options ParseArguments(int argc, char** argv) {
   }
   CheckCombination(options);
   if (options.command == Command::Pack && options.output.empty() && options.files[0] == "-") {
-    throw Failure{"reading standard input needs -o OUTPUT", 2};
+    throw Failure{"reading standard input needs -o OUTPUT (-o - for standard output)", 2};
+  }
+  // A self-displaying file is a program: its bytes on a terminal would only
+  // garble it.
+  if (options.command == Command::Pack && options.output == "-" && isatty(STDOUT_FILENO)) {
+    throw Failure{"-o - writes the file to standard output, which is a terminal here; send it into a file "
+                  "or a pipe",
+                  2};
   }
   return options;
-}
-
-// Windows runs a program only by a name that ends in .exe.
-bool HasExeExtension(const std::string& name) {
-  const std::string extension = fs::path(name).extension().string();
-  return extension.size() == 4 && extension[0] == '.' && (extension[1] | 0x20) == 'e' &&
-         (extension[2] | 0x20) == 'x' && (extension[3] | 0x20) == 'e';
 }
 
 // The file packing writes: the one named, else the input without its
@@ -250,7 +277,7 @@ bool HasExeExtension(const std::string& name) {
 // page.
 std::string OutputPath(const Options& options, bool windows, bool page) {
   if (!options.output.empty()) {
-    if (windows && !HasExeExtension(options.output)) {
+    if (windows && options.output != "-" && !pack::HasExeExtension(options.output)) {
       std::cerr << "vellorin-pack: warning: " << options.output
                 << ": Windows runs it only by a name ending in .exe; written under the name given\n";
     }
@@ -272,6 +299,26 @@ std::string OutputPath(const Options& options, bool windows, bool page) {
   return out.string();
 }
 
+// A name the user did not give never replaces a file that is no
+// self-displaying file: "vellorin-pack ../rows.txt" must not take the place
+// of ../rows, whatever that is.
+void KeepOtherFiles(const std::string& output) {
+  struct stat info {};
+  if (lstat(output.c_str(), &info) != 0) return;  // nothing there yet
+  std::string problem;
+  const int fd = pack::OpenRegularFile(output, problem);
+  bool document = false;
+  if (fd >= 0) {
+    const pack::PackedFileReading reading = pack::ReadPackedFile(fd);
+    document = reading.File && !pack::NotADocument(*reading.File);
+    close(fd);
+  }
+  if (!document) {
+    throw Failure{output + ": exists and is no self-displaying file; left untouched (name the output with -o "
+                  "to replace it)"};
+  }
+}
+
 // The settings file packing takes: the one named, else VELLORIN.DEF here
 // when there is one; empty for the built-in settings.
 std::string DefaultsPath(const Options& options) {
@@ -279,81 +326,111 @@ std::string DefaultsPath(const Options& options) {
   return fs::exists("VELLORIN.DEF") ? "VELLORIN.DEF" : "";
 }
 
-std::string DefaultsRecordBytes(const std::string& path) {
-  if (path.empty()) return {ExampleRecordBytes.begin(), ExampleRecordBytes.end()};
-  const std::string bytes = pack::ReadWholeFile(path);
-  if (bytes.size() != DefaultsRecordSize) {
-    throw Failure{path + ": a settings file holds exactly 21 bytes, this one " +
-                  std::to_string(bytes.size())};
-  }
+// The settings record packed: from the settings file or the built-in one,
+// with the code characters of --codes when it is given. What the defaults
+// editor would never write is warned about.
+DefaultsRecord PackedRecord(const Options& options, const std::string& path) {
   DefaultsRecord record;
-  std::memcpy(&record, bytes.data(), sizeof record);
-  for (const std::string& warning : pack::CheckDefaults(record)) {
-    std::cerr << "vellorin-pack: warning: " << path << ": " << warning << "\n";
+  if (path.empty()) {
+    std::memcpy(&record, ExampleRecordBytes.data(), sizeof record);
+  } else {
+    // One byte more than a record tells a longer file, however long it is.
+    const std::string bytes = pack::ReadWholeFile(path, DefaultsRecordSize + 1);
+    if (bytes.size() != DefaultsRecordSize) {
+      throw Failure{path + ": a settings file holds exactly 21 bytes, this one " +
+                    (bytes.size() > DefaultsRecordSize ? std::string("more") : std::to_string(bytes.size()))};
+    }
+    std::memcpy(&record, bytes.data(), sizeof record);
   }
-  return bytes;
+  if (!options.codes.empty()) {
+    std::string problem;
+    const std::optional<pack::CodeCharacters> codes = pack::ParseCodesOption(options.codes, problem);
+    if (!codes) throw Failure{problem, 2};
+    record.Color1Code = (*codes)[0];
+    record.Color2Code = (*codes)[1];
+    record.Color3Code = (*codes)[2];
+    record.Color4Code = (*codes)[3];
+  }
+  const std::string label = path.empty() ? "the built-in settings" : path;
+  for (const std::string& warning : pack::CheckDefaults(record)) {
+    std::cerr << "vellorin-pack: warning: " << label << ": " << warning << "\n";
+  }
+  return record;
 }
 
+// The password the file is protected with; empty for none. An empty one
+// would make a file that opens for anyone, though it was asked to be
+// protected, and a long one is more than the password block holds.
 std::string Password(const Options& options) {
-  std::string password;
-  // An empty password would make a file that opens for anyone, though it
-  // was asked to be protected.
-  if (!options.passwordFile.empty()) {
-    password = pack::PasswordFromFile(options.passwordFile);
-    if (password.empty()) {
-      throw Failure{options.passwordFile + ": its first line is empty, and an empty password protects nothing"};
-    }
-  } else if (options.askPassword) {
-    password = pack::AskPassword(true);
-    if (password.empty()) throw Failure{"an empty password protects nothing; nothing written"};
-  }
-  if (password.size() > MaxPasswordLength) {
-    throw Failure{"a password has at most 20 characters; this one has " + std::to_string(password.size())};
+  if (options.askPassword) return pack::AskNewPassword();
+  if (options.passwordFile.empty()) return {};
+  const std::string password = pack::PasswordFromFile(options.passwordFile);
+  if (const auto problem = pack::PasswordProblem(password)) {
+    const char* where = password.empty() ? ": its first line is empty, and " : ": its first line is too long: ";
+    throw Failure{options.passwordFile + where + *problem};
   }
   return password;
 }
 
+std::string PasswordBlock(const std::string& password) {
+  std::string block(PasswordBlockSize, '\0');
+  block[0] = static_cast<char>(password.size());
+  block.replace(1, password.size(), password);
+  return block;
+}
+
+// The text goes through in pieces behind the viewer, the settings and the
+// password into a file beside the output, which takes the output's name only
+// when it is complete. Whatever stops it on the way (a bad byte, a full
+// disk, Ctrl-C) removes that file as the stack unwinds.
 int PackCommand(const Options& options) {
   const std::string stubPath =
       options.arch.empty() ? pack::FindStub(options.stub) : pack::FindViewer(options.arch);
   const pack::ViewerProgram viewer = pack::ReadViewerProgram(stubPath);
   const std::string output = OutputPath(options, viewer.Windows, viewer.Page);
+  const bool toStandardOutput = output == "-";
   const std::string defaultsPath = DefaultsPath(options);
-  pack::CheckOutput(output, {{options.files[0], "the text being packed"},
-                                     {defaultsPath, "the settings file"},
-                                     {stubPath, "the viewer program"},
-                                     {options.passwordFile, "the password file"}});
-  const std::string record = DefaultsRecordBytes(defaultsPath);
-  const std::string& stub = viewer.Bytes;
-  const std::string text =
-      pack::PackedText(options.files[0], options.raw, options.encoding, options.charset, viewer.ReadsUtf8);
-  // Raw bytes are taken as they are, for whichever viewer the user chose.
-  if (!options.raw) {
-    pack::RequireViewerForCharset(viewer, CharsetOfText(text), options.files[0] + ": the text",
-                                  "pack it with a viewer of this vellorin-pack, or with --charset cp437");
+  if (!toStandardOutput) {
+    pack::CheckOutput(output, {{options.files[0], "the text being packed"},
+                               {defaultsPath, "the settings file"},
+                               {stubPath, "the viewer program"},
+                               {options.passwordFile, "the password file"}});
+    if (options.output.empty()) KeepOtherFiles(output);
   }
-  const std::string password = Password(options);
-  std::string block(PasswordBlockSize, '\0');
-  block[0] = static_cast<char>(password.size());
-  block.replace(1, password.size(), password);
-  pack::ReplacementFile out(output);
-  out.Write(stub);
+  const DefaultsRecord record = PackedRecord(options, defaultsPath);
+  const std::string block = PasswordBlock(Password(options));
+  std::unique_ptr<pack::ReplacementFile> out =
+      toStandardOutput ? std::make_unique<pack::ReplacementFile>(pack::ReplacementFile::StandardOutputTag{})
+                       : std::make_unique<pack::ReplacementFile>(output);
+  out->Write(viewer.Bytes);
+  // A page carries the same bytes as base64, and is opened, not run.
+  Base64Writer base64;
+  const auto write = [&](std::string_view bytes) { out->Write(viewer.Page ? base64.Piece(bytes) : std::string(bytes)); };
+  write({reinterpret_cast<const char*>(&record), sizeof record});
+  write(block);
+  // The two blocks are whole groups of base64: nothing of them waits in the
+  // writer where the text begins.
+  static_assert(AppendedBlocksSize % 3 == 0);
+  const std::size_t textStart = out->Written();
+  pack::TextSink sink{write, nullptr};
+  if (out->CanTakeBack()) {
+    sink.Restart = [&] {
+      out->TakeBackTo(textStart);
+      base64 = Base64Writer{};
+    };
+  }
+  const pack::TextOptions text{options.raw, options.encoding,
+                               {record.Color1Code, record.Color2Code, record.Color3Code, record.Color4Code},
+                               options.charset, viewer.ReadsUtf8};
+  const std::vector<std::string> warnings = pack::PackText(options.files[0], text, sink);
   if (viewer.Page) {
-    // A page carries the same bytes as base64, and is opened, not run.
-    Base64Writer base64;
-    out.Write(base64.Piece(record));
-    out.Write(base64.Piece(block));
-    out.Write(base64.Piece(text));
-    out.Write(base64.Finish());
-    out.Write(PageEnd);
-    out.Finish(0644);
-  } else {
-    out.Write(record);
-    out.Write(block);
-    out.Write(text);
-    out.Finish(0755);
+    out->Write(base64.Finish());
+    out->Write(PageEnd);
   }
-  out.PutInPlace();
+  out->Finish(viewer.Page ? 0644 : 0755);
+  out->PutInPlace();
+  const std::string label = options.files[0] == "-" ? "standard input" : options.files[0];
+  for (const std::string& warning : warnings) std::cerr << "vellorin-pack: warning: " << label << ": " << warning << "\n";
   return 0;
 }
 
@@ -375,16 +452,36 @@ int Run(int argc, char** argv) {
   return 1;
 }
 
+// An end the stack is not unwound for: with too little memory for even an
+// exception to be thrown, the library ends the program here.
+[[noreturn]] void EndUnwound() {
+  pack::RemoveUnfinishedFiles();
+  constexpr char kMessage[] = "vellorin-pack: stopped short, most likely for lack of memory; nothing written\n";
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  _exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::set_terminate(EndUnwound);
+  // Every failure is one sentence: no exception's own name reaches the user.
   try {
+    const pack::InterruptionScope interruptions;
     return Run(argc, argv);
   } catch (const Failure& failure) {
     std::cerr << "vellorin-pack: " << failure.message << "\n";
     return failure.code;
-  } catch (const std::exception& e) {
-    std::cerr << "vellorin-pack: " << e.what() << "\n";
-    return 1;
+  } catch (const pack::Interrupted& interrupted) {
+    pack::EndBySignal(interrupted.Signal);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "vellorin-pack: not enough memory to go on; nothing written\n";
+  } catch (const std::filesystem::filesystem_error& e) {
+    std::cerr << "vellorin-pack: " << e.path1().string() << ": " << e.code().message() << "\n";
+  } catch (const std::system_error& e) {
+    std::cerr << "vellorin-pack: " << e.code().message() << "\n";
+  } catch (const std::exception&) {
+    std::cerr << "vellorin-pack: stopped by an error of its own; nothing written\n";
   }
+  return 1;
 }

@@ -15,6 +15,8 @@
 #include "format/elf_length.h"
 #include "format/pe_length.h"
 #include "format/version_note.h"
+#include "pack/defaults_check.h"
+#include "pack/interruption.h"
 
 namespace vellorin::pack {
 namespace {
@@ -27,7 +29,7 @@ bool ReadExactlyAt(int fd, void* buffer, std::size_t count, std::int64_t offset)
   auto* bytes = static_cast<char*>(buffer);
   while (count > 0) {
     const ssize_t n = pread(fd, bytes, count, offset);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && RetryAfterSignal(errno)) continue;
     if (n <= 0) {
       if (n == 0) errno = EIO;  // the file ended early, or shrank under us
       return false;
@@ -273,10 +275,18 @@ PackedFileReading ReadPackedFile(int fd) {
   return {file, {}};
 }
 
+std::optional<std::string> NotADocument(const PackedFile& file) {
+  if (file.ViewerVersion) return std::nullopt;
+  if (file.PasswordBlock[0] <= MaxPasswordLength && CheckDefaults(file.Defaults()).empty()) return std::nullopt;
+  return "not a self-displaying file: the program in front carries no viewer version, and what follows it "
+         "is no display settings";
+}
+
 bool ForEachPiece(int fd, std::int64_t begin, std::int64_t end,
                   const std::function<void(std::string_view)>& take) {
   std::vector<char> piece(kPieceSize);
   while (begin < end) {
+    CheckInterruption();
     const auto count =
         static_cast<std::size_t>(std::min<std::int64_t>(end - begin, std::int64_t{kPieceSize}));
     if (!ReadExactlyAt(fd, piece.data(), count, begin)) return false;

@@ -55,6 +55,13 @@ struct PackedFileReading {
 // Reads the headers and the two blocks of the regular file open on fd.
 PackedFileReading ReadPackedFile(int fd);
 
+// Why what follows the program is no document that a packing tool made, in
+// one line; nothing when it is one. Any program with bytes behind it reads
+// as a PackedFile: a document's program is a viewer that carries its version
+// note, or, for viewers made before they carried one, it is followed by
+// settings and a password block such as the packing tool writes.
+std::optional<std::string> NotADocument(const PackedFile& file);
+
 // Opens path for reading without blocking on a FIFO and without following it
 // into a device: only a regular file is accepted. Returns the descriptor, or
 // -1 with a one-line reason in problem.

@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,9 @@ namespace vellorin::pack {
 
 class ReplacementFile {
  public:
+  struct StandardOutputTag {};
+  // The program's standard output, written straight into ("-o -").
+  explicit ReplacementFile(StandardOutputTag);
   // Creates the temporary file in the target's folder, or opens the device
   // or pipe the target names; throws Failure, also for a folder.
   explicit ReplacementFile(std::string target);
@@ -24,6 +28,13 @@ class ReplacementFile {
   ~ReplacementFile();
 
   void Write(std::string_view bytes);
+  // How many bytes were written.
+  std::size_t Written() const { return written_; }
+  // Whether what was written can be taken back: a device or a pipe has it
+  // already, and so has standard output unless it goes into a file.
+  bool CanTakeBack() const { return !direct_ || takesBack_; }
+  // Throws away every byte from size on, and writes on from there.
+  void TakeBackTo(std::size_t size);
   // Gives the file its mode (and owner, when uid is not -1) and waits for it
   // to reach the disk; a device or pipe keeps its own. Throws Failure.
   void Finish(mode_t mode, uid_t uid = static_cast<uid_t>(-1), gid_t gid = static_cast<gid_t>(-1));
@@ -39,9 +50,18 @@ class ReplacementFile {
   int fd_ = -1;
   bool placed_ = false;
   bool direct_ = false;  // the target is a device or pipe, written in place
+  bool standardOutput_ = false;
+  std::size_t written_ = 0;  // bytes written so far
+  std::size_t started_ = 0;  // bytes already handed to the disk
+  std::size_t base_ = 0;     // where this program's bytes begin in the file
+  bool takesBack_ = false;   // standard output into a file
 };
 
 // The mode a new ordinary file gets here: 0666 less the umask.
 mode_t NewFileMode();
+
+// Removes every temporary file still being written, for an end that unwinds
+// no stack (std::terminate): only system calls, no allocation.
+void RemoveUnfinishedFiles() noexcept;
 
 }  // namespace vellorin::pack

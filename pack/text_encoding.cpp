@@ -1,66 +1,50 @@
 #include "pack/text_encoding.h"
 
-#include <iconv.h>
-
 #include <cerrno>
 
 #include "pack/failure.h"
 
 namespace vellorin::pack {
-namespace {
 
-// An iconv descriptor, closed when it goes out of scope.
-class Conversion {
- public:
-  explicit Conversion(const std::string& from) : cd_(iconv_open("UTF-8", from.c_str())) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
-      throw Failure{"--encoding " + from + ": not an encoding this system knows (see iconv --list)", 2};
-    }
+EncodingDecoder::EncodingDecoder(const std::string& encoding) : cd_(iconv_open("UTF-8", encoding.c_str())) {
+  if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+    throw Failure{"--encoding " + encoding + ": not an encoding this system knows (see iconv --list)", 2};
   }
-  Conversion(const Conversion&) = delete;
-  Conversion& operator=(const Conversion&) = delete;
-  ~Conversion() { iconv_close(cd_); }
-  iconv_t Get() const { return cd_; }
+}
 
- private:
-  iconv_t cd_;
-};
+EncodingDecoder::~EncodingDecoder() { iconv_close(cd_); }
 
-}  // namespace
+// Runs iconv over the input until it is used up or stops at a bad or cut
+// character; in and inLeft say what is left. A null in flushes the state.
+bool EncodingDecoder::Convert(char** in, std::size_t* inLeft, std::string& utf8) {
+  for (;;) {
+    const std::size_t used = utf8.size();
+    const std::size_t room = (inLeft != nullptr ? *inLeft : 0) * 4 + 64;
+    utf8.resize(used + room);
+    char* at = utf8.data() + used;
+    std::size_t outLeft = room;
+    const std::size_t result = iconv(cd_, in, inLeft, &at, &outLeft);
+    utf8.resize(static_cast<std::size_t>(at - utf8.data()));
+    if (result != static_cast<std::size_t>(-1)) return true;
+    if (errno == E2BIG) continue;
+    // EINVAL: a character cut off by the input's end; EILSEQ: no character.
+    return errno == EINVAL;
+  }
+}
 
-DecodedText DecodeToUtf8(std::string_view bytes, const std::string& encoding) {
-  const Conversion conversion(encoding);
-  DecodedText decoded;
+bool EncodingDecoder::Feed(std::string_view piece, std::string& utf8) {
   // iconv's interface takes non-const input; it only reads it.
-  std::string input(bytes);
-  char* in = input.data();
-  std::size_t inLeft = input.size();
-  std::string& out = decoded.Utf8;
-  out.resize(input.size() * 2 + 16);
-  std::size_t used = 0;
-  // The last round has no input: it flushes what a stateful encoding holds.
-  bool flushed = false;
-  while (!flushed) {
-    char* at = out.data() + used;
-    std::size_t outLeft = out.size() - used;
-    const bool flushing = inLeft == 0;
-    const std::size_t result = flushing ? iconv(conversion.Get(), nullptr, nullptr, &at, &outLeft)
-                                        : iconv(conversion.Get(), &in, &inLeft, &at, &outLeft);
-    used = static_cast<std::size_t>(at - out.data());
-    if (result != static_cast<std::size_t>(-1)) {
-      flushed = flushing;
-    } else if (errno == E2BIG) {
-      out.resize(out.size() * 2);
-    } else {
-      // EILSEQ: bytes that are no character; EINVAL: a character cut off by
-      // the end of the text.
-      out.resize(used);
-      decoded.Invalid = PositionOf(out, out.size());
-      return decoded;
-    }
-  }
-  out.resize(used);
-  return decoded;
+  pending_.append(piece);
+  char* in = pending_.data();
+  std::size_t inLeft = pending_.size();
+  if (!Convert(&in, &inLeft, utf8)) return false;
+  pending_.erase(0, pending_.size() - inLeft);
+  return true;
+}
+
+bool EncodingDecoder::Finish(std::string& utf8) {
+  if (!pending_.empty()) return false;
+  return Convert(nullptr, nullptr, utf8);
 }
 
 }  // namespace vellorin::pack

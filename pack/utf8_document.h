@@ -10,19 +10,16 @@
 
 namespace vellorin::pack {
 
-// Whether every character of a UTF-8 text, as it stands, has its place in
-// code page 437, so that the text can be packed as a code page document, as
-// every such text was before UTF-8 documents. Text that is not UTF-8 does
+// Whether every character of a UTF-8 text, in composed form, has its place
+// in code page 437, so that the text can be packed as a code page document,
+// as every such text was before UTF-8 documents. Text that is not UTF-8 does
 // not fit.
 bool FitsCodePage437(std::string_view utf8);
 
-// The stored text of a UTF-8 document: the mark, then the text in NFC with
-// the rules of the code page conversion: a line feed alone becomes CR LF, a
-// TAB opening a paragraph stays and any other becomes spaces to the next TAB
-// stop, counted in display columns (a wide character takes two, a combining
-// mark none), a final line end is added where there is none, and an empty
-// text is one empty paragraph. A leading byte-order mark of the input is
-// dropped; input that is not UTF-8 is refused with where.
+// A whole text as a UTF-8 document: the mark, then the text in composed
+// form, through the same conversion as a code page document but for the
+// last step (TAB stops counted in display columns: a wide character takes
+// two, a combining mark none).
 ConvertedText ConvertToUtf8Document(std::string_view utf8);
 
 // The way back for a UTF-8 document: the stored text (mark included) as it
@@ -37,7 +34,6 @@ class Utf8TextRestorer {
   std::size_t markSeen_ = 0;  // bytes of the mark passed over so far
   bool markDone_ = false;
   bool heldCr_ = false;       // a CR waits for the next byte to tell a line end
-  bool lastWasCr_ = false;    // the last byte given out was a CR
 };
 
 }  // namespace vellorin::pack

@@ -67,26 +67,73 @@ std::string InstalledList() {
 
 }  // namespace
 
+std::string UnknownArchMessage(std::string_view name) {
+  const std::string what = name.empty() ? "--arch needs an architecture's name" : "unknown architecture " + std::string(name);
+  return what + "; known: " + ArchNamesInWords() + "; viewers installed for: " + InstalledList();
+}
+
 const std::vector<ViewerArch>& KnownArchs() {
   static const std::vector<ViewerArch> archs = {
-      {"amd64", "x86_64", EM_X86_64, false},
-      {"arm64", "aarch64", EM_AARCH64, false},
-      {"armhf", "armv7l", EM_ARM, false},
-      {"i386", "i686", EM_386, false},
-      {"riscv64", "riscv64", EM_RISCV, false},
-      {"s390x", "s390x", EM_S390, false},
-      {"win64", "windows-amd64", kPeMachineAmd64, true},
+      {"amd64", "x86_64", "x64", EM_X86_64, false},
+      {"arm64", "aarch64", "", EM_AARCH64, false},
+      // A 64-bit Arm kernel calls its 32-bit programs armv8l.
+      {"armhf", "armv7l", "armv8l", EM_ARM, false},
+      {"i386", "i686", "x86", EM_386, false},
+      {"riscv64", "riscv64", "", EM_RISCV, false},
+      {"s390x", "s390x", "", EM_S390, false},
+      {"win64", "windows-amd64", "windows", kPeMachineAmd64, true},
       // Any browser on any machine; no machine field to match.
-      {"web", "html", 0, false, true},
+      {"web", "html", "", 0, false, true},
   };
   return archs;
 }
 
+namespace {
+
+bool SameName(std::string_view given, std::string_view name) {
+  if (given.size() != name.size()) return false;
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    const char c = given[i] >= 'A' && given[i] <= 'Z' ? static_cast<char>(given[i] - 'A' + 'a') : given[i];
+    if (c != name[i]) return false;
+  }
+  return true;
+}
+
+// The names an architecture answers to besides its Debian name.
+std::vector<std::string_view> OtherNames(const ViewerArch& arch) {
+  std::vector<std::string_view> names;
+  if (std::string_view(arch.Kernel) != arch.Debian) names.emplace_back(arch.Kernel);
+  std::string_view aliases = arch.Aliases;
+  while (!aliases.empty()) {
+    const std::size_t space = aliases.find(' ');
+    names.push_back(aliases.substr(0, space));
+    aliases.remove_prefix(space == std::string_view::npos ? aliases.size() : space + 1);
+  }
+  return names;
+}
+
+}  // namespace
+
 const ViewerArch* ArchByName(std::string_view name) {
   for (const ViewerArch& arch : KnownArchs()) {
-    if (name == arch.Debian || name == arch.Kernel) return &arch;
+    if (SameName(name, arch.Debian)) return &arch;
+    for (const std::string_view other : OtherNames(arch)) {
+      if (SameName(name, other)) return &arch;
+    }
   }
   return nullptr;
+}
+
+std::string ArchNamesInWords() {
+  std::string words;
+  for (const ViewerArch& arch : KnownArchs()) {
+    if (!words.empty()) words += ", ";
+    words += arch.Debian;
+    const std::vector<std::string_view> others = OtherNames(arch);
+    for (std::size_t k = 0; k < others.size(); ++k) words += (k == 0 ? " (" : ", ") + std::string(others[k]);
+    if (!others.empty()) words += ")";
+  }
+  return words;
 }
 
 const ViewerArch& NativeArch() { return *ArchByName(kNative); }
@@ -134,9 +181,7 @@ std::vector<std::string> InstalledArchs() {
 
 std::string FindViewer(std::string_view name) {
   const ViewerArch* arch = name.empty() ? &NativeArch() : ArchByName(name);
-  if (arch == nullptr) {
-    throw Failure{"unknown architecture " + std::string(name) + "; viewers installed for: " + InstalledList(), 2};
-  }
+  if (arch == nullptr) throw Failure{UnknownArchMessage(name), 2};
   if (auto path = InstalledViewer(*arch)) return *path;
   if (name.empty()) throw Failure{"no viewer program found beside the tool; name one with --stub"};
   throw Failure{"no viewer for " + std::string(arch->Debian) + " is installed; viewers installed for: " +
@@ -144,15 +189,10 @@ std::string FindViewer(std::string_view name) {
                 2};
 }
 
-std::string ViewerForFile(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) throw Failure{path + ": " + std::strerror(errno)};
-  const ViewerArch* arch = ArchOfProgram(fd);
-  close(fd);
-  if (arch == nullptr) {
-    throw Failure{path + ": its viewer is for no architecture this tool knows; name one with --arch"};
-  }
-  return FindViewer(arch->Debian);
+bool HasExeExtension(std::string_view name) {
+  const std::string extension = fs::path(name).extension().string();
+  return extension.size() == 4 && extension[0] == '.' && (extension[1] | 0x20) == 'e' &&
+         (extension[2] | 0x20) == 'x' && (extension[3] | 0x20) == 'e';
 }
 
 }  // namespace vellorin::pack

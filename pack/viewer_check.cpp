@@ -16,17 +16,54 @@ std::optional<ViewerCheck> CheckViewer(int fd, const PackedFile& file) {
   return ViewerCheck{*digest, FindKnownViewer(*digest)};
 }
 
+namespace {
+
+// The length of the valid UTF-8 character at name[i] that is not a control
+// character of its own (C1 controls move cursors too); 0 when there is none.
+std::size_t PrintableCharacterAt(std::string_view name, std::size_t i) {
+  const auto lead = static_cast<unsigned char>(name[i]);
+  std::size_t length = 0;
+  char32_t value = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    value = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    value = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    value = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (name.size() - i < length) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto byte = static_cast<unsigned char>(name[i + k]);
+    if ((byte & 0xC0) != 0x80) return 0;
+    value = value << 6 | (byte & 0x3F);
+  }
+  const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  const bool character = value >= smallest[length] && (value < 0xD800 || value > 0xDFFF) && value <= 0x10FFFF;
+  return character && value >= 0xA0 ? length : 0;
+}
+
+}  // namespace
+
 std::string PrintableName(const std::string& name) {
   constexpr std::string_view kDigits = "0123456789abcdef";
   std::string shown;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F || c == '\\') {
+  for (std::size_t i = 0; i < name.size();) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+      shown += name[i++];
+    } else if (const std::size_t length = byte >= 0x80 ? PrintableCharacterAt(name, i) : 0) {
+      shown.append(name, i, length);
+      i += length;
+    } else {
       shown += "\\x";
       shown += kDigits[byte >> 4];
       shown += kDigits[byte & 0x0F];
-    } else {
-      shown += c;
+      ++i;
     }
   }
   return shown;
@@ -37,7 +74,8 @@ std::string VerdictLine(const std::string& name, const PackedFile& file, const V
   const std::string carries = "text of " + std::to_string(file.TextLength()) + " bytes, " +
                               (file.Password().empty() ? "no password" : "password protected");
   if (check.Known) {
-    return name + ": genuine viewer " + check.Known->Version + " for " + check.Known->Arch + " (" + carries + ")";
+    return name + ": genuine viewer " + check.Known->Version + " for " + check.Known->Arch + " (" + carries + "): " +
+           std::string(GenuineMeans);
   }
   const std::string digest = check.TooLarge ? "far larger than any viewer" : "SHA-256 " + HexDigest(check.Digest);
   return name + ": the viewer (" + std::to_string(file.ViewerLength) + " bytes, " + digest +

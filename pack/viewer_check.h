@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pack/known_viewers.h"
@@ -28,9 +29,15 @@ struct ViewerCheck {
 // matches. Nothing, with errno set, when the viewer part cannot be read.
 std::optional<ViewerCheck> CheckViewer(int fd, const PackedFile& file);
 
-// A file's name as a verdict line shows it: control characters and the
-// backslash written as \xNN, so that no name can end its line early or
-// move the cursor and pass off a verdict of its own.
+// What "genuine" vouches for, said on the same line wherever the word is
+// used, so that nobody reads it as a seal on the content.
+inline constexpr std::string_view GenuineMeans =
+    "the program is a known build; the text and settings are not checked, and nothing vouches for the sender";
+
+// A file's name as a verdict line shows it: control characters, bytes that
+// are not UTF-8 and the backslash written as \xNN, so that no name can end
+// its line early, move the cursor or garble the terminal and pass off a
+// verdict of its own.
 std::string PrintableName(const std::string& name);
 
 // The one line --verify prints for a file that holds a viewer: "genuine

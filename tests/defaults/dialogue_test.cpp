@@ -82,6 +82,7 @@ class DefaultsDialogueTest : public ::testing::Test {
   }
 
   bool FileExists() const { return fs::exists(folder_ / "VELLORIN.DEF"); }
+  std::string FilePath() const { return (folder_ / "VELLORIN.DEF").string(); }
 
   Bytes FileBytes() const {
     std::ifstream in(folder_ / "VELLORIN.DEF", std::ios::binary);
@@ -97,7 +98,9 @@ class DefaultsDialogueTest : public ::testing::Test {
 
 // Scripts of whole passes, in the order the questions come.
 constexpr std::string_view kExamplePass = "8 n 1\r1\r0\r0\r b 2 7 2~ 4+ 1{ 6}";
-constexpr std::string_view kSmallestFramePass = "2 y 8 2 18\r63\r5\r21\r 5\r5\r2\r2\r t 2 7a 1b 2c 3d";
+// Letters as code characters, and a colour equal to the blue background
+// (the third), each confirmed with y.
+constexpr std::string_view kSmallestFramePass = "2 y 8 2 18\r63\r5\r21\r 5\r5\r2\r2\r t 2 7ay 1by 2ycy 3dy";
 
 struct DialogueCase {
   const char* name;
@@ -111,7 +114,7 @@ class WholeDialogueTest : public DefaultsDialogueTest, public ::testing::WithPar
 TEST_P(WholeDialogueTest, WritesTheRecordOfTheLastPass) {
   const kit::ProgramEnded ended = RunEditor(GetParam().script);
   EXPECT_EQ(ended.exitCode, 0);
-  EXPECT_EQ(ended.shellText, "");
+  EXPECT_EQ(ended.shellText, "kambrell: settings written to " + FilePath() + "\n");
   EXPECT_EQ(FileBytes(), Hex(GetParam().bytes));
   EXPECT_EQ(backend.tones.size(), GetParam().beeps);
   EXPECT_EQ(backend.KeysLeft(), 0u);
@@ -153,8 +156,13 @@ INSTANTIATE_TEST_SUITE_P(
         DialogueCase{"KeyLineForegroundEqualToBackgroundChanged", "8n 1\r1\r0\r0\r b 2 2 \r 7 2~ 4+ 1{ 6} y",
                      "00 00 01 50 01 19 02 4F 01 18 01 01 17 71 7E 74 2B 70 7B 7E 7D", 1},
         DialogueCase{"RepeatedColoursAndCodesRefused",
-                     "8n 1\r1\r0\r0\r b 2 7 2a 2\r4 A\ra\r+ 4\r2\r1 +\ra\r{ 2\r4\r1\r6 a\r+\r{\r} y",
+                     "8n 1\r1\r0\r0\r b 2 7 2ay 2\r4 A\ra\r+ 4\r2\r1 +\ra\r{ 2\r4\r1\r6 a\r+\r{\r} y",
                      "00 00 01 50 01 19 02 4F 01 18 01 01 17 71 41 74 2B 70 7B 7E 7D", 13},
+        // A colour equal to the background and a letter or digit as a code
+        // character are asked again when the user does not confirm them.
+        DialogueCase{"HidingChoicesNotConfirmedAreAskedAgain",
+                     "8 n 1\r1\r0\r0\r b 2 7 7n2 an~ 4+ 7n1 5n{ 6} y",
+                     "00 00 01 50 01 19 02 4F 01 18 01 01 17 71 7E 74 2B 70 7B 7E 7D", 0},
         DialogueCase{"SecondPassReplacesTheFirst", kSecondPassDiffers,
                      "00 00 01 50 01 19 02 4F 01 18 01 01 17 71 7E 74 2B 70 7B 7E 7D", 0}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -259,8 +267,41 @@ INSTANTIATE_TEST_SUITE_P(
     Refusals, RefusalMessageTest,
     ::testing::Values(RefusalCase{"KeyLineForeground", "8n1\r1\r0\r0\rb22",
                                   "Foreground can't equal background!"},
-                      RefusalCase{"Colour", "8n1\r1\r0\r0\rb27 2a2", "Color already used!"},
-                      RefusalCase{"Code", "8n1\r1\r0\r0\rb27 2a4A", "Character already used!"}),
+                      RefusalCase{"Colour", "8n1\r1\r0\r0\rb27 2ay2", "Color already used!"},
+                      RefusalCase{"Code", "8n1\r1\r0\r0\rb27 2ay4A", "Character already used!"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Before a choice hides part of the text, the editor says what will happen
+// and asks, in an ink that shows on the background.
+struct ConfirmationCase {
+  const char* name;
+  std::string_view script;
+  const char* first;
+  const char* second;
+};
+
+class ConfirmationTest : public DefaultsDialogueTest, public ::testing::WithParamInterface<ConfirmationCase> {};
+
+TEST_P(ConfirmationTest, SaysWhatWillVanishAndAsks) {
+  RunDialogueUntilKeysRunOut(GetParam().script);
+  const int row = kit::CursorRow() + kit::SaveWindowBounds().Top - 1;
+  EXPECT_EQ(Row(row - 2, 2, 79), GetParam().first);
+  EXPECT_EQ(Row(row - 1, 2, 79), GetParam().second);
+  EXPECT_EQ(Row(row, 2, 79), "Take it all the same? Y/N");
+  EXPECT_EQ(kit::ScreenAttr(row - 2, 2), 0x70);  // black on the light gray background
+  EXPECT_TRUE(backend.tones.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Confirmations, ConfirmationTest,
+    ::testing::Values(ConfirmationCase{"Letter", "8n1\r1\r0\r0\rb27 2a", "Every A in the text will",
+                                       "vanish: it switches colors."},
+                      ConfirmationCase{"Digit", "8n1\r1\r0\r0\rb27 2~ 4 7", "Every 7 in the text will",
+                                       "vanish: it switches colors."},
+                      ConfirmationCase{"MainColourOnItsBackground", "8n1\r1\r0\r0\rb27 7",
+                                       "This color is the background:", "text in it cannot be seen."},
+                      ConfirmationCase{"LaterColourOnItsBackground", "8n1\r1\r0\r0\rb27 2~ 7",
+                                       "This color is the background:", "text in it cannot be seen."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -233,7 +233,7 @@ TEST_F(DefaultsFileTest, SavedRunEndsOnAClearedScreenInTheStartingAttribute) {
   kit::Write("Are your choices all OK? Y/N Y");
   const kit::ProgramEnded ended = WriteAndEnd(path_, 0x1E);
   EXPECT_EQ(ended.exitCode, 0);
-  EXPECT_EQ(ended.shellText, "");
+  EXPECT_EQ(ended.shellText, "kambrell: settings written to " + path_ + "\n");
   EXPECT_EQ(Content(), kRecordBytes);
   for (int row : {1, 8, 25}) {
     EXPECT_EQ(kit::ScreenRowText(row), std::string(80, ' '));

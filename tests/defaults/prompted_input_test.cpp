@@ -91,19 +91,28 @@ INSTANTIATE_TEST_SUITE_P(Answers, AskNumberTest,
                                            AskNumberCase{"0\r19\r18\r", 18, 2}, AskNumberCase{"+7\r", 7, 0},
                                            AskNumberCase{"007\r", 7, 0}, AskNumberCase{"$7\r", 7, 0},
                                            AskNumberCase{"$0C\r", 12, 0}, AskNumberCase{"$0c\r", 12, 0},
-                                           AskNumberCase{"\r  \r7\r", 7, 0},
+                                           AskNumberCase{"\r  \r7\r", 7, 2},
                                            AskNumberCase{"1x\x1b"
                                                          "12\r",
                                                          12, 0},
                                            AskNumberCase{"88\b\b5\r", 5, 0}));
 
-TEST_F(PromptedInputTest, EmptyLineWaitsOnTheNextRowWithoutRewritingThePrompt) {
-  backend.Type("\r");
-  EXPECT_THROW(AskNumber("Left: ", AnswerRange(0, 5)), kit::KeysExhausted);
-  EXPECT_EQ(Row(1), "Left:");
+// Enter alone is refused in place: what is typed next is echoed behind the
+// question, not at the start of the row below it.
+TEST_F(PromptedInputTest, EmptyLineIsRefusedAndTheNextAnswerEchoesBehindThePrompt) {
+  backend.Type("\r100");
+  EXPECT_THROW(AskNumber("Row for bottom border (21-25): ", AnswerRange(21, 25)), kit::KeysExhausted);
+  EXPECT_EQ(Row(1), "Row for bottom border (21-25): 100");
+  EXPECT_EQ(Row(2), "");
+  EXPECT_EQ(backend.tones.size(), 1u);
+}
+
+TEST_F(PromptedInputTest, AnAcceptedAnswerMovesToTheNextRow) {
+  backend.Type("3\r");
+  EXPECT_EQ(AskNumber("Left: ", AnswerRange(0, 5)), 3);
+  EXPECT_EQ(Row(1), "Left: 3");
   EXPECT_EQ(kit::CursorRow(), 2);
   EXPECT_EQ(kit::CursorColumn(), 1);
-  EXPECT_TRUE(backend.tones.empty());
 }
 
 TEST_F(PromptedInputTest, RefusalRewritesThePromptWhereItBegan) {
@@ -116,24 +125,27 @@ TEST_F(PromptedInputTest, RefusalRewritesThePromptWhereItBegan) {
   EXPECT_EQ(kit::CursorColumn(), 9);
 }
 
-TEST_F(PromptedInputTest, RefusalOnTheBottomRowKeepsTheAttemptOneRowAbove) {
+// A refused answer never reaches the row below, so a question on the bottom
+// row does not scroll the window and leaves no attempt behind.
+TEST_F(PromptedInputTest, RefusalOnTheBottomRowLeavesNoAttemptBehind) {
   kit::SetWindow(1, 1, 80, 25);
+  kit::WriteAt("above", 24, 1, 0x07);
   kit::MoveCursor(1, 25);
   backend.Type("abc\r");
   EXPECT_THROW(AskNumber("Top: ", AnswerRange(1, 5)), kit::KeysExhausted);
-  EXPECT_EQ(Row(24), "Top: abc");
+  EXPECT_EQ(Row(24), "above");
   EXPECT_EQ(Row(25), "Top:");
   EXPECT_EQ(kit::CursorRow(), 25);
   EXPECT_EQ(kit::CursorColumn(), 6);
 }
 
-TEST_F(PromptedInputTest, RefusalOfAWrappedAnswerBlanksOnlyThePromptsFirstRow) {
+TEST_F(PromptedInputTest, RefusalOfAWrappedAnswerBlanksEveryRowItTook) {
   kit::SetWindow(1, 1, 20, 10);
   kit::Write("> ");
   backend.Type("abcdefghijklmnopq\r");
   EXPECT_THROW(AskNumber("Num: ", AnswerRange(1, 5)), kit::KeysExhausted);
   EXPECT_EQ(Row(1), "> Num:");
-  EXPECT_EQ(Row(2), "nopq");
+  EXPECT_EQ(Row(2), "");
   EXPECT_EQ(kit::CursorColumn(), 8);
 }
 

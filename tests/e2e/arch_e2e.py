@@ -312,14 +312,37 @@ class PackingForAnotherArchitecture(unittest.TestCase):
                     self.assertEqual(result.returncode, 0, result.stderr)
                     self.assertEqual(self.info_arch(out), arch)
 
+    def test_names_in_any_case_and_their_aliases_give_that_viewer(self):
+        aliases = {"amd64": ["AMD64", "x64"], "arm64": ["AArch64"], "armhf": ["armv8l", "ARMV7L"],
+                   "i386": ["x86", "I686"]}
+        for arch in self.built():
+            for name in aliases.get(arch, []):
+                with self.subTest(name=name):
+                    out = os.path.join(self.dir, "doc-" + name)
+                    result = self.run_pack("--arch", name, SAMPLE, "-o", out)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(self.info_arch(out), arch)
+
     def test_unknown_or_missing_architecture_is_refused_in_one_line(self):
-        for name in ("sparc64", "AMD64", "armel"):
+        known = ("known: amd64 (x86_64, x64), arm64 (aarch64), armhf (armv7l, armv8l), i386 (i686, x86), riscv64, "
+                 "s390x, win64 (windows-amd64, windows), web (html); ")
+        for name in ("sparc64", "armel", "x86-64"):
             with self.subTest(name=name):
                 result = self.run_pack("--arch", name, SAMPLE, "-o", os.path.join(self.dir, "x"))
                 self.assertEqual(result.returncode, 2)
                 self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
-                self.assertIn("viewers installed for: " + " ".join(self.built()), result.stderr)
+                self.assertIn(known + "viewers installed for: " + " ".join(self.built()), result.stderr)
                 self.assertFalse(os.path.exists(os.path.join(self.dir, "x")))
+        # No name and an empty one are the same mistake, with the same answer.
+        missing = self.run_pack(SAMPLE, "-o", os.path.join(self.dir, "x"), "--arch")
+        empty = self.run_pack("--arch", "", SAMPLE, "-o", os.path.join(self.dir, "x"))
+        self.assertEqual(missing.stderr, empty.stderr)
+        for result in (missing, empty):
+            self.assertEqual(result.returncode, 2)
+            self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+            self.assertTrue(result.stderr.startswith("vellorin-pack: --arch needs an architecture's name; " + known +
+                                                     "viewers installed for: " + " ".join(self.built())),
+                            result.stderr)
         result = self.run_pack("--arch", "arm64", "--stub", STUB, SAMPLE, "-o", os.path.join(self.dir, "x"))
         self.assertEqual(result.returncode, 2)
 
@@ -354,6 +377,8 @@ class PackingForAnotherArchitecture(unittest.TestCase):
             moved = files[others[0]]
             result = self.run_pack("--update", "--arch", NATIVE_ARCH, moved)
             self.assertEqual(result.returncode, 0, result.stderr)
+            # The change of machine is said with the update.
+            self.assertIn("; architecture %s to %s\n" % (others[0], NATIVE_ARCH), result.stdout)
             self.assertEqual(self.info_arch(moved), NATIVE_ARCH)
             self.assertEqual(subprocess.run([moved], capture_output=True).stdout,
                              subprocess.run([files[NATIVE_ARCH]], capture_output=True).stdout)

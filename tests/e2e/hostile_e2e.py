@@ -308,7 +308,8 @@ class FullDisk(HostileCase):
         self.answer("Choose keyline foreground color:", "7")
         self.answer("Choose main (first) text color:", "7")
         self.answer("use to set the main color:", "~")
-        for colour, digit, code in (("second", "4", "+"), ("third", "1", "{"), ("fourth", "2", "}")):
+        # No colour is the black background's: nothing is asked twice.
+        for colour, digit, code in (("second", "4", "+"), ("third", "5", "{"), ("fourth", "2", "}")):
             self.answer("Choose %s text color:" % colour, digit)
             self.answer("use to set the %s color:" % colour, code)
         self.answer("Are your choices all OK? Y/N", "y")

@@ -3,9 +3,12 @@ what a packed file does in a terminal, in a pipe and after installing."""
 import hashlib
 import os
 import shutil
+import signal
 import stat
 import subprocess
+import sys
 import tempfile
+import time
 import unittest
 
 import sdfile
@@ -44,28 +47,6 @@ class PackBytes(unittest.TestCase):
         rest = data[len(stub):]
         return rest[:21], rest[21:42], rest[42:], result.stderr.decode()
 
-    def test_text_conversion_table(self):
-        cases = [
-            ("LF to CR LF", b"one\ntwo\n", [], b"one\r\ntwo\r\n"),
-            ("CR LF kept", b"one\r\ntwo\r\n", [], b"one\r\ntwo\r\n"),
-            ("box drawing and accents", "\u250c\u2500\u2510 caf\u00e9\n".encode(), [], b"\xda\xc4\xbf caf\x82\r\n"),
-            ("BOM dropped", b"\xef\xbb\xbfhi\n", [], b"hi\r\n"),
-            ("final line end added", b"hello world", [], b"hello world\r\n"),
-            ("empty text is one empty paragraph", b"", [], b"\r\n"),
-            ("TAB inside a line expanded, leading TAB kept", b"1\tMilk\n\tIndented\n", [],
-             b"1       Milk\r\n\tIndented\r\n"),
-            ("raw keeps every byte", b"\xef\xbb\xbfa\tx\nb\xff", ["--raw"], b"\xef\xbb\xbfa\tx\nb\xff"),
-        ]
-        for name, text, args, expected in cases:
-            with self.subTest(name):
-                _, _, body, _ = self.packed(text, *args)
-                self.assertEqual(body, expected)
-
-    def test_unmappable_character_replaced_and_counted(self):
-        _, _, body, err = self.packed("a\u4e2db\u4e2d\n".encode(), "--charset", "cp437")
-        self.assertEqual(body, b"a?b?\r\n")
-        self.assertIn("2 character(s)", err)
-
     def test_built_in_record_without_defaults(self):
         record, block, _, _ = self.packed(b"x")
         self.assertEqual(record, sdfile.EXAMPLE_RECORD)
@@ -88,19 +69,9 @@ class PackBytes(unittest.TestCase):
                 self.assertIn(b"21 bytes", result.stderr)
                 self.assertFalse(os.path.exists(out))
 
-    def test_out_of_range_defaults_warn(self):
-        _, _, _, err = self.packed(b"x", "--defaults", self.write("odd.def", sdfile.record(KeyLinePos=7)))
-        self.assertIn("warning", err)
-        self.assertIn("KeyLinePos", err)
-
     def test_password_file(self):
         _, block, _, _ = self.packed(b"x", "--password-file", self.write("pw", b"A" * 20 + b"\nsecond line\n"))
         self.assertEqual(block, bytes([20]) + b"A" * 20)
-        os.remove(os.path.join(self.dir, "out"))
-        result, out = self.pack(b"x", "--password-file", self.write("pw", b"A" * 21 + b"\n"))
-        self.assertNotEqual(result.returncode, 0)
-        self.assertIn(b"at most 20", result.stderr)
-        self.assertFalse(os.path.exists(out))
 
     def test_password_on_the_command_line_refused(self):
         result, _ = self.pack(b"x", "--password", "secret")
@@ -133,8 +104,379 @@ class PackBytes(unittest.TestCase):
         self.assertEqual(subprocess.run([PACK], capture_output=True).returncode, 2)
 
 
+# Settings with a space as the third code character, and with a key line
+# place the viewer does not know.
+SPACE_CODE_RECORD = sdfile.record(Color3Code=ord(" "))
+ODD_RECORD = sdfile.record(KeyLinePos=7)
+CODES_WARNING = ("the viewer takes 5 characters of the text as colour switches and does not show them: "
+                 "'~' once (first at line 1, column 22), '+' 2 times (first at line 1, column 15), "
+                 "'{' once (first at line 1, column 30), '}' once (first at line 1, column 37); to show them, "
+                 "choose other code characters with --codes (or in kambrell), or --codes none")
+TECHNICAL = b"Compile with C++; cd ~/docs; {braces}\n"
+
+
+class PackCases(unittest.TestCase):
+    """One table of what an author packs: the input's bytes and the options,
+    then the exit status, a part of the one line on standard error (None:
+    nothing said; several parts for several lines) and the text packed
+    behind the viewer (None: no file at all, not even a temporary one), then
+    the code characters packed when they matter."""
+
+    CASES = [
+        # Line ends of every system, mixed too.
+        ("LF to CR LF", b"one\ntwo\n", [], 0, None, b"one\r\ntwo\r\n"),
+        ("CR LF kept", b"one\r\ntwo\r\n", [], 0, None, b"one\r\ntwo\r\n"),
+        ("CR alone ends a line", b"first line\rsecond line\r", [], 0, None, b"first line\r\nsecond line\r\n"),
+        ("mixed line ends", b"a\r\nb\nc\rd", [], 0, None, b"a\r\nb\r\nc\r\nd\r\n"),
+        ("final line end added", b"hello world", [], 0, None, b"hello world\r\n"),
+        ("empty text is one empty paragraph", b"", [], 0, None, b"\r\n"),
+        ("BOM dropped", b"\xef\xbb\xbfhi\n", [], 0, None, b"hi\r\n"),
+        ("TAB inside a line expanded, leading TAB kept", b"1\tMilk\n\tIndented\n", [], 0, None,
+         b"1       Milk\r\n\tIndented\r\n"),
+        # Characters of the viewer's set, composed first.
+        ("box drawing and accents", "\u250c\u2500\u2510 caf\u00e9\n".encode(), [], 0, None, b"\xda\xc4\xbf caf\x82\r\n"),
+        ("a decomposed letter is composed", "cafe\u0301\n".encode(), [], 0, None, b"caf\x82\r\n"),
+        # Characters code page 437 lacks make a UTF-8 document, composed, behind its mark.
+        ("a text in another script is UTF-8", "\u0141\u00f3d\u017a \u201cok\u201d\rz\u0301\n".encode(), [], 0, None,
+         "\ufeff\u0141\u00f3d\u017a \u201cok\u201d\r\n\u017a\r\n".encode()),
+        ("UTF-8 asked for", b"plain\n", ["--charset", "utf-8"], 0, None, b"\xef\xbb\xbfplain\r\n"),
+        ("TAB stops in display columns", "\u6771\u4eac\tx\n".encode(), [], 0, None,
+         "\ufeff\u6771\u4eac    x\r\n".encode()),
+        # In code page 437, characters the set lacks get stand-ins, or '?', each
+        # said with where the first stood.
+        ("typographic characters get their stand-ins", "\u201cHi\u201d \u2014 wait\u2026\n".encode(),
+         ["--charset", "cp437"], 0,
+         "4 characters of the text have no place in the viewer's character set and became their usual "
+         "stand-ins: \u201c as \", \u201d as \", \u2014 as --, \u2026 as ... (the first at line 1, column 1)",
+         b"\"Hi\" -- wait...\r\n"),
+        ("characters without a place become '?'", "ok\na\u4e2db\U0001f600\n".encode(), ["--charset", "cp437"], 0,
+         "2 characters of the text have no place in the viewer's character set (code page 437) and became '?': "
+         "\u4e2d (U+4E2D), \U0001f600 (U+1F600) (the first at line 2, column 2)", b"ok\r\na?b?\r\n"),
+        # Code characters: said with how to keep them, and chosen or cleared by --codes.
+        ("code characters of the built-in settings", TECHNICAL, [], 0, CODES_WARNING, TECHNICAL.replace(b"\n", b"\r\n")),
+        ("--codes none shows every character", TECHNICAL, ["--codes", "none"], 0, None,
+         TECHNICAL.replace(b"\n", b"\r\n"), b"\0\0\0\0"),
+        ("--codes takes characters the text lacks", TECHNICAL, ["--codes", "#%^&"], 0, None,
+         TECHNICAL.replace(b"\n", b"\r\n"), b"#%^&"),
+        ("--codes with fewer characters", b"50% off\n", ["--codes", "%"], 0,
+         "'%' once (first at line 1, column 3)", b"50% off\r\n", b"%\0\0\0"),
+        ("--codes with a character twice", TECHNICAL, ["--codes", "##"], 2, "'#' is given twice", None),
+        ("--codes with a space", TECHNICAL, ["--codes", "# "], 2, "the space cannot be a code character", None),
+        ("a space as a code character", b"two words\n", ["--defaults", "space.def"], 0,
+         ("the code character of colour 3 is a space: every space of the text would vanish",
+          "the space once (first at line 1, column 4)"), b"two words\r\n"),
+        ("settings the editor never writes", b"x\n", ["--defaults", "odd.def"], 0,
+         "odd.def: the key line's place is 7, not 1 (bottom) or 2 (top); the viewer shows no key line", b"x\r\n"),
+        # Texts in other encodings: refused where they go wrong, with the encoding to give.
+        ("Latin-1", "Gr\u00f6\u00dfe\n".encode("latin-1"), [], 1,
+         "not UTF-8 at line 1, column 3 (byte 0xF6); name its encoding with --encoding (LATIN1 or WINDOWS-1252, say)",
+         None),
+        ("Latin-1 named", "Gr\u00f6\u00dfe\n".encode("latin-1"), ["--encoding", "LATIN1"], 0, None, b"Gr\x94\xe1e\r\n"),
+        ("bad byte on a later line", b"line one\rline two\r\nthird \xff", [], 1, "not UTF-8 at line 3, column 7", None),
+        ("UTF-16 without a byte-order mark", "Hello\n".encode("utf-16-le"), [], 1,
+         "it looks like UTF-16LE: give --encoding UTF-16LE", None),
+        ("UTF-16 big-endian with one accented letter", "caf\u00e9\n".encode("utf-16-be"), [], 1,
+         "it looks like UTF-16BE: give --encoding UTF-16BE", None),
+        ("UTF-16 with its byte-order mark", "hi there\n".encode("utf-16"), [], 1,
+         "it looks like UTF-16 (it starts with a byte-order mark): give --encoding UTF-16", None),
+        ("UTF-16 named", "caf\u00e9\n".encode("utf-16-le"), ["--encoding", "UTF-16LE"], 0, None, b"caf\x82\r\n"),
+        ("UTF-16 named, cut in a character", b"a\0\n\0b\0c", ["--encoding", "UTF-16LE"], 1,
+         "not UTF-16LE text at line 2, column 2 (counted in the characters before it)", None),
+        # --raw: the bytes as they are, and what the viewer will make of them.
+        ("raw keeps every byte", b"\xef\xbb\xbfa\tx\r\nb\xff\r\n", ["--raw"], 0, None, b"\xef\xbb\xbfa\tx\r\nb\xff\r\n"),
+        ("raw with Unix line ends", b"first\nsecond\r\n", ["--raw"], 0,
+         "the text has 1 line feed without a CR before it (first at line 1); the viewer ends a paragraph only at "
+         "CR LF, so those lines run together", b"first\nsecond\r\n"),
+        ("raw without a final line end", b"hello world", ["--raw"], 0, "will not show its last character",
+         b"hello world"),
+        ("raw and empty", b"", ["--raw"], 0, "the text is empty", b""),
+        ("raw with a code character", b"C++\r\n", ["--raw"], 0, "'+' 2 times (first at line 1, column 2)",
+         b"C++\r\n"),
+        # Passwords are measured in the bytes the block holds.
+        ("password of twenty accented letters", b"x\n", ["--password-file", "accents.pw"], 1,
+         "accents.pw: its first line is too long: a password holds at most 20 bytes; this one has 40 bytes in 20 "
+         "characters (\u00e9 takes 2 bytes)", None),
+    ]
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="vellorin-cases-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        for name, data in (("space.def", SPACE_CODE_RECORD), ("odd.def", ODD_RECORD),
+                           ("accents.pw", "\u00e9".encode() * 20 + b"\n")):
+            with open(os.path.join(self.dir, name), "wb") as f:
+                f.write(data)
+
+    def test_cases(self):
+        stub = stub_bytes()
+        for name, text, options, status, said, packed, *codes in self.CASES:
+            with self.subTest(name):
+                with open(os.path.join(self.dir, "in.txt"), "wb") as f:
+                    f.write(text)
+                before = sorted(os.listdir(self.dir))
+                result = subprocess.run([PACK, "in.txt", "-o", "out", *options], capture_output=True, cwd=self.dir)
+                message = result.stderr.decode("utf-8")
+                self.assertEqual(result.returncode, status, message)
+                said = () if said is None else (said,) if isinstance(said, str) else said
+                lines = message.splitlines(keepends=True)
+                self.assertEqual(len(lines), len(said), message)
+                for line, part in zip(lines, said):
+                    self.assertIn(part, line)
+                    self.assertTrue(line.startswith("vellorin-pack: ") and line.endswith("\n"), line)
+                if packed is None:
+                    self.assertEqual(sorted(os.listdir(self.dir)), before)
+                    continue
+                data = read(os.path.join(self.dir, "out"))
+                self.assertEqual(data[:len(stub)], stub)
+                self.assertEqual(data[len(stub) + 42:], packed)
+                record = data[len(stub):len(stub) + 21]
+                if codes:
+                    self.assertEqual(bytes(record[14:21:2]), codes[0])
+                os.remove(os.path.join(self.dir, "out"))
+                self.assertEqual(sorted(os.listdir(self.dir)), before)
+
+
+def flat(text):
+    """text without its blanks and line ends: a message as the terminal shows
+    it, wrapped at 80 columns, compares with the message as written."""
+    return "".join(text.split())
+
+
 def run_pack(*args, **kwargs):
     return subprocess.run([PACK, *args], capture_output=True, **kwargs)
+
+
+class OutputNames(unittest.TestCase):
+    """Where packing writes: -o - for standard output, and a name the user
+    did not give, which never takes the place of another kind of file."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="vellorin-names-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        with open(self.path("rows.txt"), "wb") as f:
+            f.write(b"row one\nrow two\n")
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def test_dash_writes_the_file_to_standard_output(self):
+        subprocess.run([PACK, "rows.txt", "-o", "rows"], check=True, cwd=self.dir)
+        piped = subprocess.run([PACK, "rows.txt", "-o", "-"], capture_output=True, cwd=self.dir)
+        self.assertEqual((piped.returncode, piped.stderr), (0, b""))
+        self.assertEqual(piped.stdout, read(self.path("rows")))
+        self.assertFalse(os.path.exists(self.path("-")))
+        # Standard input to standard output, as a filter.
+        both = subprocess.run([PACK, "-", "-o", "-"], input=b"row one\nrow two\n", capture_output=True)
+        self.assertEqual(both.stdout, read(self.path("rows")))
+        # A text that shows itself a UTF-8 document only far in is packed again
+        # from its start: into a file standard output goes to (appended to,
+        # too) as into a pipe, only this program's bytes taken back.
+        with open(self.path("late.txt"), "wb") as f:
+            f.write(b"plain line\n" * 50000 + "\u0141\u00f3d\u017a\n".encode())
+        subprocess.run([PACK, "late.txt", "-o", "late"], check=True, cwd=self.dir)
+        expected = read(self.path("late"))
+        self.assertTrue(expected[len(stub_bytes()) + 42:].startswith(b"\xef\xbb\xbf"))
+        shell = ("%s late.txt -o - > out1; printf before > out2; %s late.txt -o - >> out2; "
+                 "%s late.txt -o - | cat > out3") % (PACK, PACK, PACK)
+        subprocess.run(shell, shell=True, check=True, cwd=self.dir)
+        self.assertEqual(read(self.path("out1")), expected)
+        self.assertEqual(read(self.path("out2")), b"before" + expected)
+        self.assertEqual(read(self.path("out3")), expected)
+
+    def test_dash_to_a_terminal_is_refused(self):
+        tmux = sdfile.Tmux()
+        try:
+            tmux.start("%s rows.txt -o -" % PACK, cwd=self.dir)
+            screen = tmux.wait_exit()
+        finally:
+            tmux.close()
+        self.assertIn("EXIT=2", screen)
+        self.assertIn("standard output, which is a terminal", screen)
+
+    def test_default_name_never_replaces_another_kind_of_file(self):
+        with open(self.path("rows"), "wb") as f:
+            f.write(b"a spreadsheet of rows, kept\n")
+        result = subprocess.run([PACK, "rows.txt"], capture_output=True, text=True, cwd=self.dir)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, "vellorin-pack: rows: exists and is no self-displaying file; left untouched "
+                                        "(name the output with -o to replace it)\n")
+        self.assertEqual(read(self.path("rows")), b"a spreadsheet of rows, kept\n")
+        self.assertEqual(sorted(os.listdir(self.dir)), ["rows", "rows.txt"])
+        # Named with -o it is replaced; a self-displaying file under the
+        # default name is replaced as well.
+        for args in (["rows.txt", "-o", "rows"], ["rows.txt"]):
+            result = subprocess.run([PACK, *args], capture_output=True, cwd=self.dir)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(read(self.path("rows"))[:len(stub_bytes())], stub_bytes())
+
+
+# A line of 64 bytes, so that a gibibyte is a whole number of lines, with
+# an accented letter and curly quotes.
+LINE = "The quick brown fox jumps over the lazy dogs; caf\u00e9 \u201cok\u201d...\n".encode()
+assert len(LINE) == 64
+
+
+def text_generator(size):
+    """A command that writes size bytes of text, made as they are read."""
+    block = LINE * 1024
+    return [sys.executable, "-c",
+            "import sys\nfor _ in range(%d): sys.stdout.buffer.write(%r)" % (size // len(block), block)]
+
+
+class Streaming(unittest.TestCase):
+    """A text of any size passes through bounded memory; a bad byte is
+    refused as soon as it is read; Ctrl-C and SIGTERM leave no file behind."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="vellorin-stream-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def test_a_gibibyte_packs_within_32_mib_of_address_space(self):
+        size = 1 << 30
+        generator = subprocess.Popen(text_generator(size), stdout=subprocess.PIPE)
+        result = subprocess.run(["prlimit", "--as=%d" % (32 << 20), PACK, "-", "-o", "doc"],
+                                stdin=generator.stdout, capture_output=True, text=True, cwd=self.dir)
+        generator.stdout.close()
+        generator.wait()
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        # Its curly quotes make it a UTF-8 document, known at its first line:
+        # nothing of standard input is kept beyond it.
+        info = run_pack("--info", self.path("doc"), text=True).stdout
+        self.assertRegex(info, r"text: +\d+ bytes, %d paragraphs, UTF-8" % (size // len(LINE)))
+        os.remove(self.path("doc"))
+
+    def test_too_little_memory_is_one_sentence_and_no_file(self):
+        # Downwards from enough until the program cannot even be loaded: every
+        # run either packs or says so in one sentence, and leaves nothing.
+        text = self.path("in.txt")
+        with open(text, "wb") as f:
+            f.write("caf\u00e9 cafe\u0301 \u4e2d\n".encode() * 10000)
+        said = set()
+        for kib in range(16 * 1024, 4 * 1024, -64):
+            result = subprocess.run(["prlimit", "--as=%d" % (kib << 10), PACK, "in.txt", "-o", "doc"],
+                                    capture_output=True, text=True, cwd=self.dir)
+            if result.returncode == 127:  # the loader could not map the libraries
+                break
+            if result.returncode == 0:
+                os.remove(self.path("doc"))
+                continue
+            self.assertEqual(result.returncode, 1, result.stderr)
+            self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
+            self.assertNotRegex(result.stderr, r"std::|bad_alloc|what\(\)|terminate")
+            said.add(result.stderr)
+            self.assertEqual(os.listdir(self.dir), ["in.txt"])
+        self.assertLessEqual(said, {"vellorin-pack: not enough memory to go on; nothing written\n",
+                                    "vellorin-pack: stopped short, most likely for lack of memory; nothing written\n"})
+
+    def test_random_bytes_are_refused_at_once(self):
+        started = time.monotonic()
+        result = subprocess.run([PACK, "/dev/urandom", "-o", "doc"], capture_output=True, text=True, cwd=self.dir,
+                                timeout=10)
+        self.assertEqual(result.returncode, 1)
+        self.assertRegex(result.stderr, r"^vellorin-pack: /dev/urandom: not UTF-8 at line \d+, column \d+ \(byte 0x")
+        self.assertLess(time.monotonic() - started, 10)
+        self.assertEqual(os.listdir(self.dir), [])
+
+    def wait_for_temporary_file(self):
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            if any(name.startswith(".doc.") for name in os.listdir(self.dir)):
+                return
+            time.sleep(0.02)
+        self.fail("no temporary file appeared: " + str(os.listdir(self.dir)))
+
+    @staticmethod
+    def surviving_ctrl_c(command):
+        """command in a shell that goes on after Ctrl-C ends it, as an
+        interactive shell would not, so that its exit status is shown."""
+        return "sh -c 'trap true INT; %s; echo EXIT=$?'" % command
+
+    def test_ctrl_c_in_the_middle_leaves_no_file(self):
+        tmux = sdfile.Tmux()
+        try:
+            # An endless text: only Ctrl-C ends it.
+            tmux.start(self.surviving_ctrl_c("yes an endless line of text | %s - -o doc" % PACK), cwd=self.dir)
+            self.wait_for_temporary_file()
+            tmux.keys("C-c")
+            screen = tmux.wait_exit()
+        finally:
+            tmux.close()
+        self.assertIn("EXIT=130", screen)
+        self.assertNotIn("vellorin-pack:", screen)
+        self.assertEqual(os.listdir(self.dir), [])
+
+    def test_sigterm_in_the_middle_leaves_no_file(self):
+        generator = subprocess.Popen(["yes", "an endless line of text"], stdout=subprocess.PIPE)
+        pack = subprocess.Popen([PACK, "-", "-o", "doc"], stdin=generator.stdout, stderr=subprocess.PIPE,
+                                cwd=self.dir)
+        generator.stdout.close()
+        try:
+            self.wait_for_temporary_file()
+            pack.send_signal(signal.SIGTERM)
+            self.assertEqual(pack.wait(timeout=10), -signal.SIGTERM)
+        finally:
+            pack.kill()
+            generator.kill()
+            generator.wait()
+        self.assertEqual(pack.stderr.read(), b"")
+        self.assertEqual(os.listdir(self.dir), [])
+
+    def test_ctrl_c_at_the_password_gives_the_terminal_back(self):
+        with open(self.path("in.txt"), "wb") as f:
+            f.write(b"secret\n")
+        tmux = sdfile.Tmux()
+        try:
+            tmux.start(self.surviving_ctrl_c("%s in.txt --ask-password -o doc" % PACK), cwd=self.dir)
+            tmux.wait_text("Password:")
+            tmux.keys("sec", "C-c")
+            self.assertIn("EXIT=130", tmux.wait_exit())
+            self.assertEqual(tmux.line_modes(), ("icanon", "echo"))
+        finally:
+            tmux.close()
+        self.assertEqual(os.listdir(self.dir), ["in.txt"])
+
+
+class CodeCharactersOnScreen(unittest.TestCase):
+    """The warning an author sees on the terminal, and what the reader then
+    sees: the built-in code characters hide C++'s pluses, --codes none
+    shows them."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="vellorin-codes-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        with open(os.path.join(self.dir, "notes.txt"), "wb") as f:
+            f.write(TECHNICAL)
+        self.tmux = sdfile.Tmux()
+        self.addCleanup(self.tmux.close)
+
+    def run_in_tmux(self, command):
+        self.tmux.start(command, cwd=self.dir)
+        return self.tmux.wait_exit()
+
+    def read_document(self):
+        self.tmux.keys("clear; ./notes; echo READ=$?", "Enter")
+        row = self.tmux.wait_text("Use Keys").split("\n")[0]
+        self.tmux.keys("Escape")
+        self.tmux.wait_text("READ=0")
+        return row.rstrip()
+
+    def test_warning_then_what_the_reader_sees(self):
+        screen = self.run_in_tmux("%s notes.txt" % PACK)
+        self.assertIn("EXIT=0", screen)
+        self.assertIn(flat("vellorin-pack: warning: notes.txt: " + CODES_WARNING), flat(screen))
+        self.assertEqual(self.read_document(), " Compile with C; cd /docs; braces")
+        self.tmux.close()
+        self.tmux = sdfile.Tmux()
+        screen = self.run_in_tmux("%s notes.txt --codes none -o notes" % PACK)
+        self.assertNotIn("warning", screen)
+        self.assertEqual(self.read_document(), " Compile with C++; cd ~/docs; {braces}")
+        self.tmux.close()
+        self.tmux = sdfile.Tmux()
+        screen = self.run_in_tmux("%s notes.txt --codes '#%%^&' -o notes" % PACK)
+        self.assertNotIn("warning", screen)
+        self.assertEqual(self.read_document(), " Compile with C++; cd ~/docs; {braces}")
 
 
 class FilesAlreadySent(unittest.TestCase):
@@ -237,7 +579,8 @@ class FilesAlreadySent(unittest.TestCase):
         expected = [
             "architecture: " + NATIVE_ARCH,
             "SHA-256:      " + hashlib.sha256(stub_bytes()).hexdigest(),
-            "genuine:      yes, viewer %s for %s" % (version, NATIVE_ARCH),
+            "genuine:      yes, viewer %s for %s (the program is a known build; the text and settings are not "
+            "checked, and nothing vouches for the sender)" % (version, NATIVE_ARCH),
             "border:       double, columns 1 to 80, rows 1 to 25, yellow on blue",
             "text window:  columns 3 to 78, rows 2 to 24 (76 columns, 23 rows)",
             "margins:      left 1, right 1, top 0, bottom 0",
@@ -259,11 +602,15 @@ class FilesAlreadySent(unittest.TestCase):
             ("truncated", self.write("truncated", doc[:len(stub_bytes()) + 41])),
             ("plain ELF program", self.write("program", stub_bytes())),
             ("text file", self.write("notes.txt", b"just a text\n" * 10)),
+            ("empty file", self.write("empty", b"")),
+            # Any program with bytes behind it has the shape; only a viewer's
+            # version or settings the tool writes make it a document.
+            ("program with other data behind it", self.write("data", read(PACK) + bytes(100))),
             ("folder", self.dir),
         ]
         os.mkfifo(self.path("fifo"))
         cases.append(("fifo", self.path("fifo")))  # must not wait for a writer
-        before = {name: read(self.path(name)) for name in ("truncated", "program", "notes.txt")}
+        before = {name: read(self.path(name)) for name in ("truncated", "program", "notes.txt", "empty", "data")}
         for name, path in cases:
             for command in (["--info", path], ["--extract", path, "-o", self.path("x.txt"),
                                                "--defaults-out", self.path("x.def")],
@@ -275,11 +622,14 @@ class FilesAlreadySent(unittest.TestCase):
                     message = result.stderr.decode()
                     self.assertEqual(message.count("\n"), 1, message)
                     self.assertIn(os.path.basename(path), message)
+                    # Said first, before any advice on viewers or architectures.
+                    self.assertRegex(message, r": (is a folder, )?not a (regular file, so not a )?self-displaying file")
+                    self.assertNotIn("architecture", message)
         for name, data in before.items():
             self.assertEqual(read(self.path(name)), data, name)
         self.assertFalse(os.path.exists(self.path("x.txt")))
         self.assertFalse(os.path.exists(self.path("x.def")))
-        self.assertEqual(len(os.listdir(self.dir)), 6)  # no temporary file left
+        self.assertEqual(len(os.listdir(self.dir)), 8)  # no temporary file left
 
     def test_hostile_program_length_in_a_huge_sparse_file(self):
         # The headers claim a section table a terabyte in; the file is sparse,
@@ -288,7 +638,9 @@ class FilesAlreadySent(unittest.TestCase):
         header[0x28:0x30] = (1 << 40).to_bytes(8, "little")  # e_shoff
         header[0x3C:0x3E] = bytes(2)  # e_shnum: the table ends where it starts
         path = self.write("huge", bytes(header))
-        os.truncate(path, (1 << 40) + 42 + 5)
+        with open(path, "r+b") as f:
+            f.seek(1 << 40)
+            f.write(sdfile.EXAMPLE_RECORD + sdfile.password_block() + b"text\n")
         result = run_pack("--info", path, text=True, timeout=20)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn("version unknown", result.stdout)
@@ -415,6 +767,20 @@ class WindowsFiles(unittest.TestCase):
         self.assertEqual(result.returncode, 2)
         self.assertIn("name the output with -o", result.stderr)
 
+    def test_update_to_windows_says_so_and_names_the_missing_exe(self):
+        self.assertEqual(self.run_pack("letter.txt", "-o", "letter").returncode, 0)
+        shutil.copy(self.path("letter"), self.path("copy.EXE"))
+        result = self.run_pack("--update", "--arch", "Windows", "letter", "copy.EXE")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("letter: viewer updated, version %s to %s; architecture %s to win64\n" % (VERSION, VERSION,
+                                                                                             NATIVE_ARCH),
+                      result.stdout)
+        self.assertEqual(result.stderr,
+                         "vellorin-pack: warning: letter: now a file for Windows, no longer for Linux, and Windows "
+                         "runs it only by a name ending in .exe: rename it\n"
+                         "vellorin-pack: warning: copy.EXE: now a file for Windows, no longer for Linux\n")
+        self.assertEqual(read(self.path("letter"))[:len(self.viewer)], self.viewer)
+
     def test_info_extract_update_and_verify_know_a_windows_file(self):
         # An earlier viewer: the built one with another version in its note.
         older = bytearray(self.viewer)
@@ -488,8 +854,6 @@ class Refusals(unittest.TestCase):
         self.write("blank-line-pw", b"\nsecond line\n")
         os.mkdir(self.path("folder"))
         self.write("latin1.txt", "Gr\u00f6\u00dfe caf\u00e9\n".encode("latin-1"))
-        self.write("utf16.txt", "hi there\n".encode("utf-16"))
-        self.write("late.txt", "line one\nline two \u00e9\nthird \xff".encode("utf-8").replace(b"\xc3\xbf", b"\xff"))
         self.write("letter", b"")  # becomes a self-displaying file below
         subprocess.run([PACK, self.path("budget.txt"), "-o", self.path("letter"), "--stub", self.stub],
                        check=True, capture_output=True)
@@ -526,9 +890,6 @@ class Refusals(unittest.TestCase):
             ("a folder as --password-file", [budget, "--password-file", "folder", "-o", "new"], "is a folder"),
             ("a folder as the text", ["folder", "-o", "new"], "is a folder"),
             ("a program that is no viewer as --stub", [budget, "--stub", PACK, "-o", "new"], "not a viewer program"),
-            ("Latin-1 text", ["latin1.txt", "-o", "new"], "not UTF-8 at line 1, column 3"),
-            ("UTF-16 text", ["utf16.txt", "-o", "new"], "--encoding UTF-16"),
-            ("bad byte on a later line", ["late.txt", "-o", "new"], "not UTF-8 at line 3, column 7"),
             ("--update with a program that is no viewer", ["--update", letter, "--stub", PACK],
              "not a viewer program"),
             ("--update of the viewer's own file", ["--update", letter, "--stub", letter], "appended"),
@@ -572,20 +933,39 @@ class Refusals(unittest.TestCase):
         self.assertIn("NO-SUCH", result.stderr)
         self.assertEqual(snapshot(self.dir), before)
 
-    def test_enter_twice_at_ask_password_sets_no_empty_password(self):
+    def ask_password(self, *entries):
+        """Runs --ask-password in tmux, typing each entry at the next
+        question; returns the screen after the tool ended."""
         tmux = sdfile.Tmux()
         try:
             tmux.start("%s budget.txt --ask-password -o new" % PACK, cwd=self.dir)
-            tmux.wait_text("Password:")
-            tmux.keys("Enter")
-            tmux.wait_text("Password again:")
-            tmux.keys("Enter")
-            screen = tmux.wait_exit()
-            self.assertIn("EXIT=1", screen)
-            self.assertIn("empty password protects nothing", screen)
+            asked = 0
+            for entry in entries:
+                asked += 1
+                tmux.wait_for(lambda s, n=asked: s.count("Password") >= n)
+                if entry:
+                    tmux.keys("-l", entry)
+                tmux.keys("Enter")
+            return tmux.wait_exit()
         finally:
             tmux.close()
-        self.assertFalse(os.path.exists(self.path("new")))
+
+    def test_ask_password_checks_each_entry_and_asks_again(self):
+        # Empty, then too long, then two that agree: asked again after each refusal.
+        screen = self.ask_password("", "x" * 25, "Sesame", "Sesame")
+        self.assertIn("an empty password protects nothing; once more.", screen)
+        self.assertIn(flat("a password holds at most 20 bytes; this one has 25; once more."), flat(screen))
+        self.assertIn("EXIT=0", screen)
+        block = read(self.path("new"))[len(stub_bytes()) + 21:len(stub_bytes()) + 42]
+        self.assertEqual(block, sdfile.password_block(b"Sesame"))
+
+    def test_three_refused_passwords_write_nothing(self):
+        before = snapshot(self.dir)
+        screen = self.ask_password("", "\u00e9" * 11, "one", "two")
+        self.assertIn(flat("this one has 22 bytes in 11 characters (\u00e9 takes 2 bytes); once more."), flat(screen))
+        self.assertIn("vellorin-pack: the two passwords differ; nothing written", screen)
+        self.assertIn("EXIT=1", screen)
+        self.assertEqual(snapshot(self.dir), before)
 
     def test_output_in_a_folder_the_user_may_not_write(self):
         # Root writes into any folder, so the tool runs as nobody, for whom
@@ -629,26 +1009,6 @@ class Encodings(unittest.TestCase):
                     self.assertEqual(run_pack("--extract", out).stdout.decode("utf-8"), text)
         finally:
             shutil.rmtree(folder, ignore_errors=True)
-
-    def test_raw_texts_the_viewer_cannot_show_whole_are_warned_about(self):
-        folder = tempfile.mkdtemp(prefix="vellorin-raw-")
-        try:
-            for name, data, warning in [("no final line end", b"hello world", "last character"),
-                                        ("empty", b"", "empty"), ("whole", b"hello\r\n", None)]:
-                with self.subTest(name):
-                    source = os.path.join(folder, "in.txt")
-                    with open(source, "wb") as f:
-                        f.write(data)
-                    result = run_pack(source, "--raw", "-o", os.path.join(folder, "doc"), text=True)
-                    self.assertEqual(result.returncode, 0, result.stderr)
-                    if warning:
-                        self.assertIn("warning", result.stderr)
-                        self.assertIn(warning, result.stderr)
-                    else:
-                        self.assertEqual(result.stderr, "")
-        finally:
-            shutil.rmtree(folder, ignore_errors=True)
-
 
 class EveryCharacterOnTheScreen(unittest.TestCase):
     """Texts packed from what users write, read in tmux at 80x25."""

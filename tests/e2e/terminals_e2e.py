@@ -468,12 +468,17 @@ DIALOGUE = (
     ("two user key display methods:", None, b"2"),
     ("Choose main (first) text color:", None, b"8"),
     ("use to set the main color:", None, b"a"),
+    ("Take it all the same? Y/N", None, b"y"),             # a letter as a code character
     ("Choose second text color:", None, b"2"),
+    ("Take it all the same? Y/N", None, b"y"),             # the blue of the background
     ("use to set the second color:", None, b"b"),
+    ("Take it all the same? Y/N", None, b"y"),
     ("Choose third text color:", None, b"6"),
     ("use to set the third color:", None, b"c"),
+    ("Take it all the same? Y/N", None, b"y"),
     ("Choose fourth text color:", None, b"5"),
     ("use to set the fourth color:", None, b"d"),
+    ("Take it all the same? Y/N", None, b"y"),
     ("Are your choices all OK? Y/N", None, b"y"),
 )
 

@@ -66,7 +66,7 @@ class Packing(unittest.TestCase):
     def test_the_charset_asked_for(self):
         result, text = self.pack("\u6771\u4eac caf\u00e9\n".encode(), "--charset", "cp437")
         self.assertEqual(text, b"?? caf\x82\r\n")
-        self.assertIn(b"2 character(s)", result.stderr)
+        self.assertIn(b"2 characters of the text have no place", result.stderr)
         _, text = self.pack(b"plain\n", "--charset", "UTF-8")
         self.assertEqual(text, MARK + b"plain\r\n")
         # Composed form: a letter and its combining mark become one character.
@@ -97,7 +97,7 @@ class Packing(unittest.TestCase):
         self.assertFalse(os.path.exists(self.path("doc")))
         result, text = self.pack("caf\u00e9 \u6771\n".encode(), "--stub", older, name="cp437")
         self.assertEqual(text, b"caf\x82 ?\r\n")
-        self.assertIn(b"1 character(s)", result.stderr)
+        self.assertIn(b"1 character of the text has no place", result.stderr)
         self.pack(SCRIPTS.encode())
         before = read(self.path("doc"))
         result = run_pack("--update", self.path("doc"), "--stub", older, text=True)

@@ -22,6 +22,9 @@ VERSION = os.environ["VELLORIN_VERSION"]
 WINDOWS_VIEWER = os.path.join(BUILD, "viewers", "win64", "vellorin.exe")
 TEXT = "Quarterly figures\n\u250c\u2500\u2510 caf\u00e9\n"
 BLOCKS = sdfile.EXAMPLE_RECORD + sdfile.password_block()
+# What "genuine" vouches for, on every line that uses the word.
+GENUINE_MEANS = ("the program is a known build; the text and settings are not checked, and nothing vouches "
+                 "for the sender")
 
 # Run, this program writes the file named when it was compiled.
 MARKER_SOURCE = r"""
@@ -92,8 +95,9 @@ class Verify(unittest.TestCase):
             with self.subTest(name):
                 result = self.verify(name)
                 self.assertEqual((result.returncode, result.stderr), (0, ""))
-                self.assertEqual(result.stdout, "%s: genuine viewer %s for %s (text of %d bytes, no password)\n"
-                                 % (name, VERSION, arch, self.text_length(name)))
+                # What genuine covers is said on the same line.
+                self.assertEqual(result.stdout, "%s: genuine viewer %s for %s (text of %d bytes, no password): %s\n"
+                                 % (name, VERSION, arch, self.text_length(name), GENUINE_MEANS))
         together = self.verify(*[name for name, _ in names])
         self.assertEqual(together.returncode, 0, together.stdout)
         self.assertEqual(len(together.stdout.splitlines()), len(names))
@@ -170,7 +174,7 @@ class Verify(unittest.TestCase):
         length = int(lines[0].split()[1])
         self.assertEqual(lines[1], "architecture: " + NATIVE_ARCH)
         digest = lines[2].split()[1]
-        self.assertEqual(lines[3], "genuine:      yes, viewer %s for %s" % (VERSION, NATIVE_ARCH))
+        self.assertEqual(lines[3], "genuine:      yes, viewer %s for %s (%s)" % (VERSION, NATIVE_ARCH, GENUINE_MEANS))
         # head -c LENGTH FILE | sha256sum, as the manual tells a reader.
         shell = subprocess.run("head -c %d notes | sha256sum" % length, shell=True, capture_output=True,
                                text=True, cwd=self.dir, check=True).stdout
@@ -179,6 +183,15 @@ class Verify(unittest.TestCase):
         # The list a release publishes names this build's viewers the same way.
         with open(os.path.join(BUILD, "known-viewers-built.txt")) as f:
             self.assertIn("%s %s %s\n" % (VERSION, NATIVE_ARCH, digest), f.read())
+
+    def test_names_that_are_not_utf8_are_escaped(self):
+        self.pack("notes.txt", "-o", "notes")
+        name = b"caf\xe9\x1b[2J"
+        os.rename(self.path("notes"), os.path.join(self.dir.encode(), name))
+        result = subprocess.run([PACK, "--verify", name], capture_output=True, cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertTrue(result.stdout.startswith(b"caf\\xe9\\x1b[2J: genuine viewer "), result.stdout)
+        self.assertNotIn(b"\x1b", result.stdout)
 
     def test_a_file_that_cannot_be_read_gets_its_line_too(self):
         os.mkfifo(self.path("fifo"))  # no writer: must not wait for one

@@ -15,7 +15,10 @@ TEST(Utf8Document, FitsTheCodePageOnlyWhenEveryCharacterHasItsPlace) {
   EXPECT_FALSE(FitsCodePage437("Portugu\u00EAs: n\u00E3o, cora\u00E7\u00E3o\n"));
   EXPECT_FALSE(FitsCodePage437("\u0141\u00F3d\u017A"));
   EXPECT_FALSE(FitsCodePage437("\u6771\u4EAC"));
-  EXPECT_FALSE(FitsCodePage437("e\u0301")) << "a mark as it stands";
+  EXPECT_TRUE(FitsCodePage437("e\u0301")) << "a letter and its mark, composed";
+  EXPECT_TRUE(FitsCodePage437("\u212B")) << "a sign whose composed form is a letter of the set";
+  EXPECT_FALSE(FitsCodePage437("x\u0302")) << "a mark with no composed letter";
+  EXPECT_FALSE(FitsCodePage437("\u0301")) << "a mark with nothing before it";
   EXPECT_FALSE(FitsCodePage437("Gr\xF6\xDF" "e")) << "not UTF-8";
 }
 
@@ -27,7 +30,7 @@ TEST(Utf8Document, Cases) {
   };
   const Case cases[] = {
       {"line feeds become CR LF", "\u041C\u043E\u0441\u043A\u0432\u0430\n\n", "\u041C\u043E\u0441\u043A\u0432\u0430\r\n\r\n"},
-      {"CR LF and a lone CR stay", "a\r\nb\rc\n", "a\r\nb\rc\r\n"},
+      {"CR LF and a lone CR end a line alike", "a\r\nb\rc\n", "a\r\nb\r\nc\r\n"},
       {"composed form", "na\u0303o e\u0301\n", "n\u00E3o \u00E9\r\n"},
       {"marks without a composed form stay", "x\u0302\n", "x\u0302\r\n"},
       {"the input's byte-order mark is not doubled", "\xEF\xBB\xBF\u6771\n", "\u6771\r\n"},
@@ -43,17 +46,17 @@ TEST(Utf8Document, Cases) {
   for (const Case& c : cases) {
     const ConvertedText converted = ConvertToUtf8Document(c.in);
     EXPECT_EQ(converted.bytes, "\xEF\xBB\xBF" + c.out) << c.name;
-    EXPECT_EQ(converted.replaced, 0u) << c.name;
-    EXPECT_FALSE(converted.invalid) << c.name;
+    EXPECT_EQ(converted.report.Replaced.Count, 0u) << c.name;
+    EXPECT_FALSE(converted.report.Invalid) << c.name;
   }
 }
 
 TEST(Utf8Document, NotUtf8IsRefusedWithItsPosition) {
   const ConvertedText converted = ConvertToUtf8Document("\u6771\u4EAC\nna\xE3o");
-  ASSERT_TRUE(converted.invalid);
-  EXPECT_EQ(converted.invalid->Line, 2u);
-  EXPECT_EQ(converted.invalid->Column, 3u);
-  EXPECT_EQ(converted.invalidByte, 0xE3);
+  ASSERT_TRUE(converted.report.Invalid);
+  EXPECT_EQ(converted.report.Invalid->Line, 2u);
+  EXPECT_EQ(converted.report.Invalid->Column, 3u);
+  EXPECT_EQ(converted.report.InvalidByte, 0xE3);
   EXPECT_EQ(converted.bytes, "");
 }
 

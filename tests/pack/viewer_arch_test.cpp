@@ -13,7 +13,7 @@
 namespace vellorin::pack {
 namespace {
 
-TEST(ViewerArch, DebianAndKernelNamesNameTheSameArchitecture) {
+TEST(ViewerArch, EveryNameOfAnArchitectureNamesIt) {
   const struct {
     const char* debian;
     const char* kernel;
@@ -28,7 +28,19 @@ TEST(ViewerArch, DebianAndKernelNamesNameTheSameArchitecture) {
     EXPECT_STREQ(byDebian->Debian, name.debian);
     EXPECT_EQ(ArchByName(name.kernel), byDebian);
   }
-  for (const char* unknown : {"", "AMD64", "x86", "armel", "sparc64", "amd64 ", "windows", "win32"}) {
+  // Any letter case, and the names people use besides.
+  const struct {
+    const char* alias;
+    const char* debian;
+  } aliases[] = {{"AMD64", "amd64"}, {"X86_64", "amd64"}, {"x64", "amd64"},     {"AArch64", "arm64"},
+                 {"armv8l", "armhf"}, {"ARMV7L", "armhf"},  {"x86", "i386"},     {"i686", "i386"},
+                 {"Windows", "win64"}, {"WIN64", "win64"}, {"S390X", "s390x"}};
+  for (const auto& name : aliases) {
+    const ViewerArch* arch = ArchByName(name.alias);
+    ASSERT_NE(arch, nullptr) << name.alias;
+    EXPECT_STREQ(arch->Debian, name.debian) << name.alias;
+  }
+  for (const char* unknown : {"", "armel", "sparc64", "amd64 ", "win32", "x86-64", "arm"}) {
     EXPECT_EQ(ArchByName(unknown), nullptr) << unknown;
   }
 }
@@ -84,7 +96,10 @@ TEST(ViewerArch, AnUnknownNameIsAUsageError) {
     FAIL() << "sparc64 was accepted";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.code, 2);
-    EXPECT_NE(failure.message.find("unknown architecture sparc64; viewers installed for: "), std::string::npos)
+    EXPECT_NE(failure.message.find("unknown architecture sparc64; known: amd64 (x86_64, x64), arm64 (aarch64), "
+                                   "armhf (armv7l, armv8l), i386 (i686, x86), riscv64, s390x, win64 (windows-amd64, "
+                                   "windows), web (html); viewers installed for: "),
+              std::string::npos)
         << failure.message;
   }
 }

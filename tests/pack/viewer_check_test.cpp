@@ -135,6 +135,9 @@ TEST(ViewerCheck, OnlyTheViewerAsBuiltIsGenuine) {
 TEST(ViewerVerdict, NamesAreShownOnOneLine) {
   EXPECT_EQ(PrintableName("letters/caf\xC3\xA9 notes"), "letters/caf\xC3\xA9 notes");
   EXPECT_EQ(PrintableName("a\nb: genuine viewer\r\x1b[2K\\"), "a\\x0ab: genuine viewer\\x0d\\x1b[2K\\x5c");
+  // Bytes that are not UTF-8, and the controls of the second range, which
+  // move cursors too, are escaped the same way.
+  EXPECT_EQ(PrintableName("caf\xE9 \xC3\xA9\xC3 \xC2\x9B" "2J"), "caf\\xe9 \xC3\xA9\\xc3 \\xc2\\x9b2J");
 }
 
 TEST(ViewerVerdict, SaysGenuineOnlyForAKnownViewer) {
@@ -143,8 +146,10 @@ TEST(ViewerVerdict, SaysGenuineOnlyForAKnownViewer) {
   file.FileSize = 1000 + 42 + 5;
   ViewerCheck check;
   check.Known = KnownViewer{"1.1.0", "arm64", {}};
+  // What genuine covers is said on the same line.
   EXPECT_EQ(VerdictLine("notes", file, check),
-            "notes: genuine viewer 1.1.0 for arm64 (text of 5 bytes, no password)");
+            "notes: genuine viewer 1.1.0 for arm64 (text of 5 bytes, no password): the program is a known build; "
+            "the text and settings are not checked, and nothing vouches for the sender");
   check.Known.reset();
   const std::string unknown = VerdictLine("notes", file, check);
   EXPECT_NE(unknown.find("not one vellorin-pack knows: do not run this file"), std::string::npos) << unknown;
