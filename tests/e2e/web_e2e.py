@@ -517,7 +517,7 @@ class WebPage(unittest.TestCase):
         self.assertIn("is UTF-8", refused.stderr)
         self.assertFalse(os.path.exists(os.path.join(self.dir, "refused.html")))
         chosen = pack("--stub", older, "greek.txt", "-o", "chosen.html")
-        self.assertIn("character(s)", chosen.stderr)
+        self.assertIn("became '?'", chosen.stderr)
         self.assertRegex(pack("--info", "chosen.html").stdout, r"paragraphs?, code page 437\n")
         before = sdfile.read(os.path.join(self.dir, "greek.html"))
         update = pack("--update", "--stub", older, "greek.html", check=False)
