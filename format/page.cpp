@@ -105,15 +105,29 @@ std::optional<PageLayout> ReadPageLayout(std::int64_t fileSize, const PageReadAt
   return layout;
 }
 
-std::optional<std::string> PageVersion(std::string_view viewerPart) {
-  const std::size_t at = viewerPart.find(PageVersionOpening);
+namespace {
+
+// What a tag of the viewer part says after its opening, up to the next
+// quote, when that is a short printable word.
+std::optional<std::string> TagContent(std::string_view viewerPart, std::string_view opening) {
+  const std::size_t at = viewerPart.find(opening);
   if (at == std::string_view::npos) return std::nullopt;
-  const std::string_view rest = viewerPart.substr(at + PageVersionOpening.size());
+  const std::string_view rest = viewerPart.substr(at + opening.size());
   const std::size_t quote = rest.find('"');
   if (quote == std::string_view::npos || quote == 0 || quote > 64) return std::nullopt;
-  const std::string version(rest.substr(0, quote));
-  const bool printable = std::all_of(version.begin(), version.end(), [](char c) { return c > ' ' && c < 127; });
-  return printable ? std::optional(version) : std::nullopt;
+  const std::string content(rest.substr(0, quote));
+  const bool printable = std::all_of(content.begin(), content.end(), [](char c) { return c > ' ' && c < 127; });
+  return printable ? std::optional(content) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> PageVersion(std::string_view viewerPart) {
+  return TagContent(viewerPart, PageVersionOpening);
+}
+
+std::optional<std::string> PageCharsets(std::string_view viewerPart) {
+  return TagContent(viewerPart, PageCharsetsOpening);
 }
 
 std::string Base64Writer::Piece(std::string_view bytes) {

@@ -25,6 +25,10 @@ inline constexpr std::string_view PageDocumentOpening =
 inline constexpr std::string_view PageEnd = "</script>\n</body>\n</html>\n";
 // The viewer's version stands in its generator tag, up to the next quote.
 inline constexpr std::string_view PageVersionOpening = "<meta name=\"generator\" content=\"vellorin ";
+// The character sets it shows besides code page 437 stand in a tag of their
+// own, as a program's stand in its note: a page's viewer without it shows
+// code page 437 only.
+inline constexpr std::string_view PageCharsetsOpening = "<meta name=\"vellorin-charsets\" content=\"";
 
 // Reads buffer.size() bytes at offset; false when they are not all there.
 using PageReadAt = std::function<bool(std::uint64_t offset, std::span<std::uint8_t> buffer)>;
@@ -52,6 +56,8 @@ std::optional<PageLayout> ReadPageLayout(std::int64_t fileSize, const PageReadAt
 
 // The version named in a viewer part, when it names a printable one.
 std::optional<std::string> PageVersion(std::string_view viewerPart);
+// The character sets named in a viewer part ("utf-8"), when it names any.
+std::optional<std::string> PageCharsets(std::string_view viewerPart);
 
 // Base64 written in pieces: each call returns what is complete so far.
 class Base64Writer {

@@ -29,6 +29,8 @@ class ClusterTable {
   // The number of a cluster (its UTF-8), added when new.
   std::uint32_t Number(std::string_view cluster);
   std::string_view Text(std::uint32_t number) const;
+  // How many clusters it holds: their numbers are 0 up to this.
+  std::uint32_t Count() const { return static_cast<std::uint32_t>(ends_.size()); }
   std::size_t Bytes() const { return text_.size(); }
   std::uint32_t Generation() const { return generation_; }
 

@@ -153,11 +153,11 @@ std::optional<std::string> ReadNote(int fd, std::int64_t length, std::uint32_t t
   const ProgramFormat format = FormatOfProgram(fd);
   if (format == ProgramFormat::Pe) return ReadPeNote(fd, length, type);
   if (format == ProgramFormat::Page) {
-    // A page's viewer names its version in the page, and nothing else.
-    if (type != VersionNoteType) return std::nullopt;
+    // A page's viewer names its version and its character sets in tags.
+    if (type != VersionNoteType && type != CharsetNoteType) return std::nullopt;
     std::string viewer(static_cast<std::size_t>(std::clamp<std::int64_t>(length, 0, MaxPageViewerLength)), '\0');
     if (!ReadExactlyAt(fd, viewer.data(), viewer.size(), 0)) return std::nullopt;
-    return PageVersion(viewer);
+    return type == VersionNoteType ? PageVersion(viewer) : PageCharsets(viewer);
   }
   const auto elf = ReadElfHeaders(fd);
   if (!elf) return std::nullopt;

@@ -1,5 +1,6 @@
 #include "kit/browser/backend.h"
 
+#include <algorithm>
 #include <string>
 
 #include "kit/browser/page.h"
@@ -28,11 +29,44 @@ PageCell MakePageCell(std::uint8_t character, std::uint8_t attribute) {
   return static_cast<PageCell>(cp437::ToUnicode(character)) | static_cast<PageCell>(attribute) << 24;
 }
 
+PageCell MakeUnicodePageCell(const UnicodeCells& unicode, std::size_t cell, const VideoMemory& video) {
+  char32_t value = unicode.cells[cell];
+  if (value == UnicodeCells::Byte) return MakePageCell(video[cell * 2], video[cell * 2 + 1]);
+  // The kit's table is emptied long before it numbers this many clusters;
+  // were it not, such a cell would still show its first letter.
+  if (UnicodeCells::IsCluster(value) && value - PageFirstCluster > PageLastCluster) {
+    value = unicode.FirstCodePoint(value);
+  }
+  return static_cast<PageCell>(value) | static_cast<PageCell>(video[cell * 2 + 1]) << 24;
+}
+
 void BrowserBackend::Present(const VideoMemory& video, CursorState cursor) {
   for (std::size_t cell = 0; cell < cells_.size(); ++cell) {
     cells_[cell] = MakePageCell(video[cell * 2], video[cell * 2 + 1]);
   }
   vellorin_page_present(cells_.data(), cursor.Column, cursor.Row, cursor.Visible ? 1 : 0);
+}
+
+void BrowserBackend::PresentUnicode(const VideoMemory& video, const UnicodeCells& unicode, CursorState cursor) {
+  SendClusters(unicode.clusters);
+  for (std::size_t cell = 0; cell < cells_.size(); ++cell) {
+    cells_[cell] = MakeUnicodePageCell(unicode, cell, video);
+  }
+  vellorin_page_present(cells_.data(), cursor.Column, cursor.Row, cursor.Visible ? 1 : 0);
+}
+
+// The kit's table only grows until it starts a new generation, so the
+// clusters not yet sent are those past the last one sent.
+void BrowserBackend::SendClusters(const ClusterTable& clusters) {
+  if (clusters.Generation() != clustersGeneration_) {
+    clustersGeneration_ = clusters.Generation();
+    clustersSent_ = 0;
+  }
+  const std::uint32_t count = std::min(clusters.Count(), PageLastCluster + 1);
+  for (; clustersSent_ < count; ++clustersSent_) {
+    const std::string_view text = clusters.Text(clustersSent_);
+    vellorin_page_cluster(static_cast<int>(clustersSent_), text.data(), static_cast<int>(text.size()));
+  }
 }
 
 void BrowserBackend::WriteShellText(std::string_view text) {

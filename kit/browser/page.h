@@ -17,6 +17,11 @@ extern "C" {
 VELLORIN_PAGE_CALL(present)
 void vellorin_page_present(const std::uint32_t* cells, int column, int row, int visible);
 
+// The text (UTF-8) of the cluster a cell names by number, from now on:
+// a number given again names another cluster, and the cells that carry
+// it show the new one.
+VELLORIN_PAGE_CALL(cluster) void vellorin_page_cluster(int number, const char* text, int length);
+
 // The next key word the reader gave. The wait suspends the module until
 // there is one; the poll answers -1 when none is waiting.
 VELLORIN_PAGE_CALL(wait_key) int vellorin_page_wait_key();

@@ -14,6 +14,7 @@ gives what a reader sees: the glyph and the colours as shown, or, on a
 terminal without colours, bold, underline and reverse video."""
 import collections
 import re
+import unicodedata
 
 DEFAULT = "default"
 
@@ -442,18 +443,38 @@ def _extended_colour(values, i):
     return None, len(values)
 
 
-def parse_capture(text, columns, rows):
+def _joins_previous(c, row):
+    """Whether a code point belongs to the glyph before it: a combining mark,
+    a joiner or a variation selector, or what follows a joiner."""
+    if not row:
+        return False
+    before = row[-2][0] if row[-1][0] == "" and len(row) > 1 else row[-1][0]
+    return (unicodedata.combining(c) != 0 or unicodedata.category(c) in ("Mn", "Me")
+            or c in "\u200d\ufe0e\ufe0f" or before.endswith("\u200d"))
+
+
+def parse_capture(text, columns, rows, wide=False):
     """The cells of a tmux capture-pane -e: rows of (glyph, ink, paper), the
     colours as SGR numbers name them (0-15, 256-colour indices or RGB) or
-    DEFAULT. A row's colours carry on to the next, as tmux writes them."""
+    DEFAULT. A row's colours carry on to the next, as tmux writes them.
+    With wide, a glyph is a whole character (a letter with its marks) and
+    a wide one (East Asian wide or fullwidth) takes two cells, the second
+    with the glyph ""."""
     fg = bg = DEFAULT
     grid = []
     for line in text.split("\n")[:rows]:
         row = []
         for match in _CAPTURE_TOKEN.finditer(line):
             params, glyph = match.group(1), match.group(2)
+            if glyph is not None and wide and _joins_previous(glyph, row):
+                cover = row[-1][0] == "" and len(row) > 1
+                at = -2 if cover else -1
+                row[at] = (row[at][0] + glyph,) + row[at][1:]
+                continue
             if glyph is not None:
                 row.append((glyph, fg, bg))
+                if wide and unicodedata.east_asian_width(glyph) in "WF":
+                    row.append(("", fg, bg))
                 continue
             if params is None:
                 continue  # a character set or other non-colour escape

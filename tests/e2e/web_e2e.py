@@ -16,6 +16,7 @@ import shutil
 import subprocess
 import tempfile
 import time
+import unicodedata
 import unittest
 
 import sdfile
@@ -50,6 +51,32 @@ def document(count):
 TEXT = document(90)
 LONG_TEXT = document(600)
 
+MARK = b"\xef\xbb\xbf"
+# A UTF-8 document: scripts with and without spaces, combining marks, an
+# emoji, a wide character that would straddle the last column and one that
+# just fits, colour codes between wide characters.
+UNICODE_LINES = [
+    "\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac: \u03ba\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 "
+    "\u0420\u0443\u0441\u0441\u043a\u0438\u0439: \u041c\u043e\u0441\u043a\u0432\u0430",
+    "\u6771\u4eac\u3068\u5927\u962a\u3001\u65e5\u672c\u8a9e\u306e\u6587\u7ae0\u306f\u7a7a\u767d\u3092"
+    "\u4f7f\u308f\u306a\u3044\u3002\ud55c\uad6d\uc5b4" * 3,
+    "Ti\u1ebfng Vi\u1ec7t q\u0323\u0302 x\u0301\u0327 \U0001F600 smile \U0001F30F globe",
+    "a" * 77 + "\u6771",
+    "a" * 76 + "\u6771",
+    "\u6771~\u4eac+\u5927{\u962a}\u3068}\u65e5\u672c} \u03a9~\u5927~",
+]
+
+
+def unicode_document(count):
+    paragraphs = ["The first paragraph, in many scripts"]
+    for i in range(count):
+        paragraphs.append("%d %s" % (i, UNICODE_LINES[i % len(UNICODE_LINES)]))
+    text = "".join(p + "\r\n" for p in paragraphs)
+    return MARK + unicodedata.normalize("NFC", text).encode()
+
+
+UNICODE_TEXT = unicode_document(80)
+
 RECORDS = {
     "example settings": sdfile.EXAMPLE_RECORD,
     "double border": sdfile.record(BorderAttr=0x1E, BorderStyle=2, BorderLeft=1, BorderRight=80,
@@ -67,7 +94,16 @@ SESSION = [("Down", "ARROW_DOWN"), ("Down", "ARROW_DOWN"), ("NPage", "PAGE_DOWN"
 # the screen was painted with (the pixels are looked at in their own test).
 READ_CELLS = """
 return [...document.querySelectorAll('#screen .row')].map(row => {
-  const glyphs = Array.from(row.textContent);
+  // A wide character or a cluster is one box in the text, over its cells.
+  const glyphs = [];
+  for (const node of row.childNodes) {
+    if (node.nodeType === Node.TEXT_NODE) {
+      glyphs.push(...Array.from(node.data));
+    } else {
+      glyphs.push(node.textContent);
+      for (let i = 1; i < Number(node.dataset.cells); ++i) glyphs.push('');
+    }
+  }
   const colours = row.dataset.colours || '07'.repeat(80);
   return glyphs.map((glyph, i) => {
     const attribute = parseInt(colours.substr(2 * i, 2), 16);
@@ -84,7 +120,7 @@ def terminal_colour(pc):
 
 
 def linux_cells(tmux):
-    grid = termmodel.parse_capture(tmux.screen(colours=True), tmux.width, tmux.height)
+    grid = termmodel.parse_capture(tmux.screen(colours=True), tmux.width, tmux.height, wide=True)
     seen = []
     for row in grid:
         cells = []
@@ -224,6 +260,42 @@ class WebPage(unittest.TestCase):
                 linux.keys("Up")
                 self.press(Keys.ARROW_UP)
                 self.wait_same(linux, "after Up at the top")
+
+    def test_a_utf8_document_shows_as_on_a_terminal(self):
+        linux_path, page = self.pack("unicode", text=UNICODE_TEXT)
+        self.assertIn("UTF-8", subprocess.run([PACK, "--info", page], capture_output=True, text=True,
+                                              check=True).stdout)
+        linux = self.terminal(linux_path)
+        linux.wait_text("many scripts")
+        self.open(page)
+        self.wait_same(linux, "first screen")
+        for linux_key, page_key in [("Down", "ARROW_DOWN"), ("NPage", "PAGE_DOWN"), ("Down", "ARROW_DOWN"),
+                                    ("NPage", "PAGE_DOWN"), ("End", "END"), ("PPage", "PAGE_UP"), ("Home", "HOME")]:
+            self.linux_key(linux, linux_key)
+            self.press(getattr(Keys, page_key))
+            self.wait_same(linux, "after " + linux_key)
+        # The text a reader copies has each character once, and each box of
+        # a wide character or cluster lies over the cells that show it.
+        text = self.browser.execute_script("return document.querySelector('#screen .text').textContent")
+        self.assertIn("\u6771\u4eac\u3068\u5927\u962a", text)
+        self.assertIn("q\u0323\u0302 x\u0327\u0301 \U0001F600 smile", unicodedata.normalize("NFC", text))
+        self.assertNotIn("\ufffd", text)
+        misplaced = self.browser.execute_script("""
+            const screen = document.getElementById('screen').getBoundingClientRect();
+            const cell = screen.width / 80, wrong = [];
+            for (const row of document.querySelectorAll('#screen .row')) {
+              let column = 0;
+              for (const node of row.childNodes) {
+                if (node.nodeType === Node.TEXT_NODE) { column += Array.from(node.data).length; continue; }
+                const box = node.getBoundingClientRect();
+                const cells = Number(node.dataset.cells);
+                if (Math.abs(box.left - screen.left - column * cell) > 1 || Math.abs(box.width - cells * cell) > 1)
+                  wrong.push([row.dataset.row, column, node.textContent, box.left - screen.left, box.width]);
+                column += cells;
+              }
+            }
+            return wrong;""")
+        self.assertEqual(misplaced, [])
 
     def test_the_wheel_a_swipe_and_a_tap_on_the_key_line_scroll_as_the_keys(self):
         linux_path, page = self.pack("pointer", text=LONG_TEXT)
@@ -419,6 +491,46 @@ class WebPage(unittest.TestCase):
         self.assertEqual(sdfile.read(page)[len(sdfile.read(STUB)):], sdfile.read(linux_path)[len(sdfile.read(STUB)):])
         pack("--update", "--arch", "web", page)
         self.assertEqual(sdfile.read(page), original)
+
+    def test_packing_for_the_web_chooses_the_charset_as_for_a_program(self):
+        def pack(*args, check=True):
+            return subprocess.run([PACK, *args], capture_output=True, text=True, check=check, cwd=self.dir)
+
+        def write(name, data):
+            with open(os.path.join(self.dir, name), "wb") as f:
+                f.write(data)
+            return name
+
+        greek = "\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u6771\u4eac\n".encode()
+        cases = [("greek.txt", greek, [], "UTF-8"), ("plain.txt", "caf\u00e9 \u2502\n".encode(), [], "code page 437"),
+                 ("asked.txt", b"plain\n", ["--charset", "utf-8"], "UTF-8")]
+        for name, text, args, charset in cases:
+            with self.subTest(name):
+                pack("--arch", "web", write(name, text), *args)
+                page = name.replace(".txt", ".html")
+                self.assertRegex(pack("--info", page).stdout, r"paragraphs?, %s\n" % charset)
+                self.assertEqual(pack("--extract", page).stdout.encode(), text)
+                self.assertEqual(pack("--verify", page).returncode, 0)
+        # A page's viewer without the tag naming UTF-8, as every one before
+        # UTF-8 pages: never put in front of a UTF-8 text.
+        older = write("older.html", sdfile.read(WEB_VIEWER).replace(
+            b'<meta name="vellorin-charsets" content="utf-8">\n', b"", 1))
+        refused = pack("--stub", older, "--charset", "utf-8", "greek.txt", "-o", "refused.html", check=False)
+        self.assertEqual(refused.returncode, 1)
+        self.assertIn("is UTF-8", refused.stderr)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "refused.html")))
+        chosen = pack("--stub", older, "greek.txt", "-o", "chosen.html")
+        self.assertIn("became '?'", chosen.stderr)
+        self.assertRegex(pack("--info", "chosen.html").stdout, r"paragraphs?, code page 437\n")
+        before = sdfile.read(os.path.join(self.dir, "greek.html"))
+        update = pack("--update", "--stub", older, "greek.html", check=False)
+        self.assertEqual(update.returncode, 1)
+        self.assertIn("its text is UTF-8", update.stderr)
+        self.assertEqual(sdfile.read(os.path.join(self.dir, "greek.html")), before)
+        # A UTF-8 page into a program and back.
+        pack("--update", "--stub", STUB, "greek.html")
+        pack("--update", "--arch", "web", "greek.html")
+        self.assertEqual(sdfile.read(os.path.join(self.dir, "greek.html")), before)
 
 
 if __name__ == "__main__":

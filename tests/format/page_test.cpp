@@ -132,5 +132,15 @@ TEST(PageVersionTest, OnlyAPrintableVersion) {
   EXPECT_FALSE(PageVersion("<meta name=\"generator\" content=\"other 1.0\">"));
 }
 
+// The character sets stand in a tag of their own; a viewer part without it
+// (as every one before UTF-8 documents) names none.
+TEST(PageCharsetsTest, ReadFromTheirOwnTagOnly) {
+  const std::string both = std::string(PageVersionOpening) + "1.2.0\">\n" + std::string(PageCharsetsOpening) + "utf-8\">";
+  EXPECT_EQ(PageCharsets(both), "utf-8");
+  EXPECT_EQ(PageVersion(both), "1.2.0");
+  EXPECT_FALSE(PageCharsets(std::string(PageVersionOpening) + "1.2.0\">"));
+  EXPECT_FALSE(PageCharsets(std::string(PageCharsetsOpening) + "\">"));
+}
+
 }  // namespace
 }  // namespace vellorin

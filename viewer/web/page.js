@@ -72,7 +72,36 @@
 
   // ---- the screen: 80x25 cells painted on a canvas, cell by cell, and over
   // it the same characters as text, one line a row, transparent: what a
-  // reader selects and copies and a screen reader reads.
+  // reader selects and copies and a screen reader reads. A cell holds a code
+  // point; COVERED, when the character to its left is wide and shows over
+  // it too; or a cluster of several code points, by its number.
+  const COVERED = 0x110000;
+  const FIRST_CLUSTER = 0x110001;
+  const clusters = [];
+  // Numbers given a new cluster since the screen was last drawn: the cells
+  // that carry them are drawn again even where their values stayed.
+  const renamed = new Set();
+  function cellText(value) {
+    const code = value & 0x1fffff;
+    if (code === 0) return " ";
+    if (code === COVERED) return "";
+    if (code > COVERED) return clusters[code - FIRST_CLUSTER] || "\ufffd";
+    return String.fromCodePoint(code);
+  }
+  const isCovered = (value) => (value & 0x1fffff) === COVERED;
+  // The first cell of the character a cell is part of, and how many cells
+  // that character takes.
+  function leader(index, cells) {
+    const rowStart = index - index % COLUMNS;
+    while (index > rowStart && isCovered(cells[index])) --index;
+    return index;
+  }
+  function span(index, cells) {
+    const rowEnd = index - index % COLUMNS + COLUMNS;
+    let width = 1;
+    while (index + width < rowEnd && isCovered(cells[index + width])) ++width;
+    return width;
+  }
   const PALETTE = ["#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
     "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff"];
   const FONT = '"DejaVu Sans Mono", Menlo, Consolas, "Liberation Mono", "Courier New", monospace';
@@ -105,7 +134,7 @@
     // Blinking cells blink as a PC's do, about twice a second.
     setInterval(() => {
       blinkOff = !blinkOff;
-      for (let i = 0; i < shown.length; ++i) if (shown[i] & 0x80000000) paintCell(i, shown[i]);
+      for (let i = 0; i < shown.length; ++i) if (shown[i] & 0x80000000) paintCell(i, shown);
     }, 533);
   }
 
@@ -125,36 +154,74 @@
     const advance = paint.measureText("M").width;
     textLayer.style.font = fontSize + "px/" + (height / ROWS) + "px " + FONT;
     textLayer.style.letterSpacing = (width / COLUMNS - advance) + "px";
+    textLayer.style.setProperty("--cell", width / COLUMNS + "px");
     paint.font = Math.round(cellHeight * 0.8) + "px " + FONT;
     paint.textAlign = "center";
     paint.textBaseline = "middle";
-    for (let i = 0; i < shown.length; ++i) paintCell(i, shown[i]);
+    for (let i = 0; i < shown.length; ++i) paintCell(i, shown);
   }
 
-  function paintCell(index, value) {
-    const codePoint = value & 0x1fffff;
+  // Paints the character a cell is part of, over all its cells: each with
+  // its own paper, the glyph in the first one's ink, never half of it.
+  function paintCell(index, cells) {
+    const first = leader(index, cells), width = span(first, cells);
+    const value = cells[first], codePoint = value & 0x1fffff;
     const attribute = value >>> 24;
-    const column = index % COLUMNS, row = Math.floor(index / COLUMNS);
-    const x = left(column), y = top(row), w = left(column + 1) - x, h = top(row + 1) - y;
-    paint.fillStyle = PALETTE[(attribute >> 4) & 7];
-    paint.fillRect(x, y, w, h);
+    const column = first % COLUMNS, row = Math.floor(first / COLUMNS);
+    const x = left(column), y = top(row), w = left(column + width) - x, h = top(row + 1) - y;
+    for (let c = 0; c < width; ++c) {
+      paint.fillStyle = PALETTE[(cells[first + c] >>> 28) & 7];
+      paint.fillRect(left(column + c), y, left(column + c + 1) - left(column + c), h);
+    }
     if (codePoint === 0x20 || codePoint === 0 || ((attribute & 0x80) && blinkOff)) return;
     paint.fillStyle = PALETTE[attribute & 15];
-    if (!paintBox(codePoint, x, y, w, h)) paint.fillText(String.fromCodePoint(codePoint), x + w / 2, y + h / 2);
+    if (codePoint < COVERED && paintBox(codePoint, x, y, w, h)) return;
+    const text = cellText(value);
+    if (width === 1 && codePoint < 0x2e80) {
+      paint.fillText(text, x + w / 2, y + h / 2, w);
+      return;
+    }
+    // Whatever a font does with a wide character or a cluster, it stays in
+    // its cells.
+    paint.save();
+    paint.beginPath();
+    paint.rect(x, y, w, h);
+    paint.clip();
+    paint.fillText(text, x + w / 2, y + h / 2, w);
+    paint.restore();
+  }
+
+  function changedCell(i, now) {
+    if (now[i] !== drawn[i]) return true;
+    const code = now[i] & 0x1fffff;
+    return code > COVERED && renamed.has(code - FIRST_CLUSTER);
   }
 
   function present(cellsPointer) {
     const now = new Uint32Array(run.memory.buffer, cellsPointer, COLUMNS * ROWS);
+    const dirty = new Uint8Array(COLUMNS);
     for (let row = 0; row < ROWS; ++row) {
+      const start = row * COLUMNS;
       let changed = false;
-      for (let i = row * COLUMNS; i < (row + 1) * COLUMNS; ++i) {
-        if (now[i] !== drawn[i]) {
-          paintCell(i, now[i]);
-          changed = true;
-        }
+      for (let i = start; i < start + COLUMNS; ++i) {
+        if (!changedCell(i, now)) continue;
+        changed = true;
+        dirty[i - start] = 1;
+        // A wide character that was or is beside it is drawn again whole.
+        if (i > start && (isCovered(now[i]) || isCovered(drawn[i]))) dirty[i - start - 1] = 1;
+        if (i + 1 < start + COLUMNS && (isCovered(now[i + 1]) || isCovered(drawn[i + 1]))) dirty[i - start + 1] = 1;
       }
-      if (changed) showRowText(row, now);
+      if (!changed) continue;
+      let painted = -1;
+      for (let column = 0; column < COLUMNS; ++column) {
+        if (!dirty[column] || leader(start + column, now) === painted) continue;
+        painted = leader(start + column, now);
+        paintCell(painted, now);
+      }
+      dirty.fill(0);
+      showRowText(row, now);
     }
+    renamed.clear();
     drawn = now.slice();
     shown = drawn;
     screen.hidden = false;
@@ -164,26 +231,45 @@
 
   // A row's characters as text, and its colours (two hexadecimal digits a
   // cell, the PC attribute) for whoever reads the page without its pixels.
+  // A wide character or a cluster is there once, in a box as wide as its
+  // cells, so that the text lies over the cells that show it.
   function showRowText(row, cells) {
+    const nodes = [];
     let text = "", colours = "";
     for (let i = row * COLUMNS; i < (row + 1) * COLUMNS; ++i) {
-      const codePoint = cells[i] & 0x1fffff;
-      text += codePoint === 0 ? " " : String.fromCodePoint(codePoint);
       colours += (cells[i] >>> 24).toString(16).padStart(2, "0");
+      const code = cells[i] & 0x1fffff;
+      if (code === COVERED) continue;
+      const width = span(i, cells);
+      if (width === 1 && code < COVERED) {
+        text += code === 0 ? " " : String.fromCodePoint(code);
+        continue;
+      }
+      if (text) nodes.push(text);
+      text = "";
+      const box = document.createElement("span");
+      box.className = "cell";
+      box.dataset.cells = width;
+      box.style.width = "calc(var(--cell) * " + width + ")";
+      box.textContent = cellText(cells[i]);
+      nodes.push(box);
     }
-    rowLines[row].firstChild.nodeValue = text;
-    rowLines[row].dataset.colours = colours;
+    const line = rowLines[row];
+    if (nodes.length === 0 && line.childNodes.length === 1) {
+      line.firstChild.nodeValue = text;
+    } else {
+      if (text) nodes.push(text);
+      line.replaceChildren(...nodes);
+    }
+    line.dataset.colours = colours;
   }
 
   function showLine(text, row) {
-    const cells = new Uint32Array(COLUMNS);
-    for (let column = 0; column < COLUMNS; ++column) {
-      const codePoint = column < text.length ? text.codePointAt(column) : 0x20;
-      cells[column] = (codePoint | 0x07 << 24) >>> 0;
-    }
+    const cells = new Uint32Array(COLUMNS).fill(0x20 | 0x07 << 24);
+    Array.from(text).slice(0, COLUMNS).forEach((c, column) => { cells[column] = (c.codePointAt(0) | 0x07 << 24) >>> 0; });
     shown = shown.slice();
     shown.set(cells, (row - 1) * COLUMNS);
-    for (let column = 0; column < COLUMNS; ++column) paintCell((row - 1) * COLUMNS + column, cells[column]);
+    for (let column = 0; column < COLUMNS; ++column) paintCell((row - 1) * COLUMNS + column, shown);
     showRowText(row - 1, shown);
   }
 
@@ -359,8 +445,8 @@
     const cell = cellAt(event.clientX, event.clientY);
     if (!cell || cell[0] + 1 !== run.keyLineRow) return;
     const [row, at] = cell;
-    const glyph = (column) => String.fromCodePoint(shown[row * COLUMNS + column] & 0x1fffff);
-    const blank = (column) => glyph(column).trim() === "";
+    const glyph = (column) => cellText(shown[row * COLUMNS + column]);
+    const blank = (column) => glyph(column).trim() === "" && !isCovered(shown[row * COLUMNS + column]);
     if (blank(at)) return;
     let first = at, last = at;
     while (first > 0 && !blank(first - 1)) --first;
@@ -455,6 +541,10 @@
     };
     const imports = {
       present: (pointer) => present(pointer),
+      cluster: (number, pointer, length) => {
+        clusters[number] = decoder.decode(bytes(pointer, length));
+        renamed.add(number);
+      },
       wait_key: suspending(() => keys.length ? keys.shift() : new Promise((resolve) => { keyWaiter = resolve; })),
       poll_key: () => keys.length ? keys.shift() : -1,
       tone: (hertz) => tone(hertz),
