@@ -2,7 +2,7 @@
 # WebAssembly as a build of its own (viewer/web) when Debian's clang can
 # compile for wasm32-wasi (wasi-libc, libc++-dev-wasm32) and binaryen's
 # wasm-opt is installed; without them the other viewers are built alone.
-if(VELLORIN_SANITIZE OR VELLORIN_FUZZ)
+if(VELLORIN_SANITIZE OR VELLORIN_FUZZ OR NOT VELLORIN_WEB_VIEWER)
   # Those builds instrument the Linux code; the page is the Release build's.
   return()
 endif()
