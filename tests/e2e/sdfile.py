@@ -127,3 +127,27 @@ class Tmux:
     def close(self):
         self.tmux("kill-server", check=False)
         shutil.rmtree(self.dir, ignore_errors=True)
+
+
+# The document the Windows and web viewers are compared with the Linux one
+# on. Its first paragraph starts with FIRST.
+FIRST = "The first paragraph"
+# Accented letters, box drawing, shades, Greek and symbols of the code page,
+# the colour codes of the settings (~ + { }), a TAB-indented paragraph, long
+# paragraphs that wrap: enough for many pages.
+GLYPHS = "Café naïve über señor ┌─┬─┐ ║═╬═║ ░▒▓█ αßΓπΣ ½¼ ±≥≤÷ °·√ⁿ² ¢£¥"
+
+
+def document(count):
+    paragraphs = [FIRST + " of the document, " + GLYPHS]
+    for i in range(2, count + 1):
+        words = " ".join("word%d" % (i * 7 + j) for j in range(i % 23))
+        colour = "+red+ }bright} {grey{ " if i % 5 == 0 else ""
+        tab = "\t" if i % 7 == 0 else ""
+        paragraphs.append("%sParagraph %d: %s%s %s" % (tab, i, colour, words, GLYPHS[: i % 40]))
+    return "".join(p + "\r\n" for p in paragraphs).encode("cp437")
+
+
+# A few pages to print; several blocks of the buffer to show.
+TEXT = document(90)
+LONG_TEXT = document(600)

@@ -21,7 +21,7 @@ import unittest
 
 import sdfile
 import termmodel
-from sdfile import BUILD, PACK, STUB
+from sdfile import BUILD, FIRST, LONG_TEXT, PACK, STUB, TEXT
 
 WEB_VIEWER = os.environ.get("VELLORIN_WEB_VIEWER", os.path.join(BUILD, "viewers", "web", "vellorin.html"))
 CHROMEDRIVER = shutil.which("chromedriver") or "/usr/bin/chromedriver"
@@ -33,23 +33,6 @@ try:
     from selenium.webdriver.common.keys import Keys
 except ImportError:  # the test is skipped below
     webdriver = None
-
-FIRST = "The first paragraph"
-GLYPHS = "Café naïve über señor ┌─┬─┐ ║═╬═║ ░▒▓█ αßΓπΣ ½¼ ±≥≤÷ °·√ⁿ² ¢£¥"
-
-
-def document(count):
-    paragraphs = [FIRST + " of the document, " + GLYPHS]
-    for i in range(2, count + 1):
-        words = " ".join("word%d" % (i * 7 + j) for j in range(i % 23))
-        colour = "+red+ }bright} {grey{ " if i % 5 == 0 else ""
-        tab = "\t" if i % 7 == 0 else ""
-        paragraphs.append("%sParagraph %d: %s%s %s" % (tab, i, colour, words, GLYPHS[: i % 40]))
-    return "".join(p + "\r\n" for p in paragraphs).encode("cp437")
-
-
-TEXT = document(90)
-LONG_TEXT = document(600)
 
 MARK = b"\xef\xbb\xbf"
 # A UTF-8 document: scripts with and without spaces, combining marks, an

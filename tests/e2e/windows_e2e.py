@@ -23,11 +23,9 @@ import unittest
 
 import sdfile
 import termmodel
-from sdfile import BUILD, PACK, STUB
+from sdfile import BUILD, FIRST, LONG_TEXT, PACK, STUB, TEXT
 
 WINDOWS_VIEWER = os.environ.get("VELLORIN_WINDOWS_VIEWER", os.path.join(BUILD, "viewers", "win64", "vellorin.exe"))
-
-FIRST = "The first paragraph"
 
 
 def find_wine():
@@ -52,25 +50,6 @@ WINE = find_wine()
 CUPSD = shutil.which("cupsd") or ("/usr/sbin/cupsd" if os.access("/usr/sbin/cupsd", os.X_OK) else None)
 LPADMIN = shutil.which("lpadmin") or ("/usr/sbin/lpadmin" if os.access("/usr/sbin/lpadmin", os.X_OK) else None)
 
-# Accented letters, box drawing, shades, Greek and symbols of the code page,
-# the colour codes of the settings (~ + { }), a TAB-indented paragraph, long
-# paragraphs that wrap: enough for many pages.
-GLYPHS = "Café naïve über señor ┌─┬─┐ ║═╬═║ ░▒▓█ αßΓπΣ ½¼ ±≥≤÷ °·√ⁿ² ¢£¥"
-
-
-def document(count):
-    paragraphs = [FIRST + " of the document, " + GLYPHS]
-    for i in range(2, count + 1):
-        words = " ".join("word%d" % (i * 7 + j) for j in range(i % 23))
-        colour = "+red+ }bright} {grey{ " if i % 5 == 0 else ""
-        tab = "\t" if i % 7 == 0 else ""
-        paragraphs.append("%sParagraph %d: %s%s %s" % (tab, i, colour, words, GLYPHS[: i % 40]))
-    return "".join(p + "\r\n" for p in paragraphs).encode("cp437")
-
-
-# A few pages to print; several blocks of the buffer to show.
-TEXT = document(90)
-LONG_TEXT = document(600)
 
 # The example settings, and a double border in bright yellow on blue around
 # a narrower text window.
